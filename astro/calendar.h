@@ -1,0 +1,30 @@
+// Julian Day of a calendar date and time of day.
+#pragma once
+
+#include <cstdint>
+
+namespace astro {
+
+// Julian Day of the instant given by a calendar date and a time of day.
+//
+// Dates up to 1582 October 5 are read in the Julian calendar, later ones in the
+// Gregorian calendar; the choice depends on the date alone, never on the time.
+// Years are counted arithmetically (year 0 precedes year 1).
+//
+//   hour           whole hours of the time of day, added
+//   minute         minutes, added as minute/60 hours
+//   offset_hours_1 whole hours subtracted from the time of day
+//   offset_hours_2 whole hours subtracted from the time of day
+//   day            day of the month (not range-checked: 0 or 32 are accepted)
+//   month          1 = January ... 12 = December
+//   year           year, arithmetic count
+//   second         seconds, added as second/3600 hours
+//
+// Returns the Julian Day (days; 0h of a date ends in .5). Every combination of
+// arguments yields a number; the time of day may run outside 0..24 h and moves
+// the result into an earlier or later day.
+double julian_day(std::int16_t hour, std::int16_t minute, std::int16_t offset_hours_1,
+                  std::int16_t offset_hours_2, std::int16_t day, std::int16_t month,
+                  std::int16_t year, double second);
+
+}  // namespace astro
