@@ -1,0 +1,302 @@
+#include "app/driver.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/entry.h"
+#include "app/result_line.h"
+#include "astro/apparent.h"
+#include "astro/calendar.h"
+#include "astro/elements.h"
+#include "astro/sun.h"
+#include "platform/failure.h"
+#include "platform/output.h"
+
+namespace tarvo {
+namespace {
+
+using platform::InputMode;
+using platform::IoFailure;
+using platform::Operation;
+
+constexpr std::array<std::string_view, 7> planet_names = {"Mercur", "Venus",  "Marte", "Jupiter",
+                                                          "Saturn", "Uranus", "Neptun"};
+
+// Everything the run holds, for the whole run. The buffers make it large, so it
+// is allocated once, before the title screen; nothing is allocated per day.
+struct Run {
+  platform::Screen screen;
+  platform::ResultsFile results;
+
+  std::int16_t year = 0;
+  std::int16_t month = 0;
+  std::int16_t day = 0;
+  astro::PlanetIndex planet = 0;
+  std::string_view planet_name;
+  int leap_year = 0;
+  std::int16_t days_in_month = 0;
+  std::int16_t offset_hours_1 = 0;
+  std::int16_t offset_hours_2 = 0;
+
+  double julian_day = 0;
+  astro::SunPlace sun{};
+  astro::ElementTables tables{};
+  astro::PlanetElements elements{};
+  astro::ApparentPlace place{};
+};
+
+void write(Run& run, std::string_view text) {
+  platform::write_screen(run.screen, run.results, text);
+}
+
+// One screen line: `leading` blanks, the text, `trailing` blanks, and a line end
+// unless it is a prompt, after which the cursor waits.
+void write_padded(Run& run, int leading, std::string_view text, int trailing,
+                  bool line_end = true) {
+  constexpr std::string_view blanks = "                                        ";
+  write(run, blanks.substr(0, static_cast<std::size_t>(leading)));
+  write(run, text);
+  write(run, blanks.substr(0, static_cast<std::size_t>(trailing)));
+  if (line_end) write(run, "\n");
+}
+
+void show_title(Run& run) {
+  platform::clear_screen(run.screen, run.results);
+  write_padded(run, 14, "ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,", 5);
+  write_padded(run, 7, "MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU", 0);
+  write(run, "\n");
+  write_padded(run, 13, "tarvo 1.0 - efemeride planetare dupa o teorie clasica", 0);
+  write(run, "\n\n");
+  write_padded(run, 35, "Apasati :", 0);
+  write_padded(run, 26, "<Enter> pentru continuare", 0);
+  write_padded(run, 30, "<Esc> pentru iesire", 0);
+}
+
+// Shows a prompt and reads one entry into a 16-bit field. The dialogue itself
+// checks no range; but a month or a planet outside its range would leave the day
+// loop without a month length or a planet, so those are asked again after a
+// notice naming the valid range.
+struct Prompt {
+  int leading_blanks;
+  std::string_view text;
+  int lowest = std::numeric_limits<std::int16_t>::min();
+  int highest = std::numeric_limits<std::int16_t>::max();
+  std::string_view range_notice = {};
+};
+
+std::int16_t ask(Run& run, platform::Console& console, const Prompt& prompt) {
+  for (;;) {
+    write_padded(run, prompt.leading_blanks, prompt.text, 1, false);
+    platform::flush_output(run.screen, run.results);
+    std::optional<std::int16_t> entry = read_entry(console);
+    if (!entry) throw IoFailure{Operation::read_entry, platform::bad_entry_status};
+    if (*entry >= prompt.lowest && *entry <= prompt.highest) return *entry;
+    write_padded(run, prompt.leading_blanks, prompt.range_notice, 0);
+  }
+}
+
+void run_dialogue(Run& run, platform::Console& console) {
+  platform::clear_screen(run.screen, run.results);
+  write(run, "\n");
+  write_padded(run, 20, "CIND VA PLICTISITI APASATI O TASTA !", 10);
+  write(run, "\n\n");
+  write_padded(run, 30, "data de start :", 1);
+  console.set_mode(InputMode::line);
+  run.year = ask(run, console, {32, "ANUL ="});
+  run.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
+  run.day = ask(run, console, {32, "ZIUA ="});
+  write(run, "\n");
+  run.planet =
+      ask(run, console,
+          {10, "INDICE PLANETA (1=Mercur,2=Venus,3=Marte,..,7=Neptun) =", astro::first_planet,
+           astro::last_planet, "INDICE PLANETA trebuie sa fie intre 1 si 7"});
+  platform::clear_screen(run.screen, run.results);
+  run.planet_name = planet_names[static_cast<std::size_t>(run.planet - 1)];
+}
+
+void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
+                       std::int16_t day, std::int16_t month, std::int16_t year,
+                       platform::Screen& screen, platform::ResultsFile& results) {
+  if (screen.buffer.room() < max_result_line || results.buffer.room() < max_result_line) {
+    platform::flush_output(screen, results);
+  }
+  ResultLineSizes sizes = format_result_lines(place, planet_name, day, month, year,
+                                              screen.buffer.end(), results.buffer.end());
+  screen.buffer.size += sizes.screen;
+  results.buffer.size += sizes.file;
+}
+
+void compute_day(Run& run) {
+  run.julian_day = astro::julian_day(0, 0, run.offset_hours_1, run.offset_hours_2, run.day,
+                                     run.month, run.year, 0);
+  run.sun = astro::solar_position(run.julian_day);
+  astro::mean_elements(run.julian_day, run.planet, run.tables);
+  run.elements = astro::planet_slot(run.tables, run.planet);
+  run.place = astro::apparent_place(run.elements, run.julian_day, run.sun, run.planet);
+  write_result_line(run.place, run.planet_name, run.day, run.month, run.year, run.screen,
+                    run.results);
+}
+
+std::int16_t month_length(std::int16_t month, int leap_year) {
+  switch (month) {
+    case 2:
+      return static_cast<std::int16_t>(28 + leap_year);
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    default:
+      return 31;
+  }
+}
+
+enum class LoopEnd { key_waiting, calendar_ended };
+
+// Walks the calendar from the typed date, one line per day, until a key is
+// waiting. The three loops test their ends after their bodies; a key is tested
+// after every day except where the day or month count has already ended the
+// inner loop, and then the next loop out tests it. The counts are compared
+// before they are stepped, so no 16-bit field ever wraps into a false date.
+LoopEnd run_day_loop(Run& run, platform::Console& console) {
+  for (;;) {
+    // Every fourth year is a leap year, century years included.
+    run.leap_year = run.year % 4 == 0 ? 1 : 0;
+    for (;;) {
+      run.days_in_month = month_length(run.month, run.leap_year);
+      for (;;) {
+        compute_day(run);
+        if (run.day >= run.days_in_month) break;
+        ++run.day;
+        if (console.key_waiting()) return LoopEnd::key_waiting;
+      }
+      run.day = 1;
+      if (run.month >= 12) break;
+      ++run.month;
+      if (console.key_waiting()) return LoopEnd::key_waiting;
+    }
+    if (run.year == std::numeric_limits<std::int16_t>::max()) return LoopEnd::calendar_ended;
+    ++run.year;
+    run.month = 1;
+    run.day = 1;
+    if (console.key_waiting()) return LoopEnd::key_waiting;
+  }
+}
+
+std::string_view failure_text(const IoFailure& failure) {
+  switch (failure.operation) {
+    case Operation::create_results_file:
+      return "fisierul tarvo.dat nu poate fi creat";
+    case Operation::write_results_file:
+      return failure.error_number == platform::short_write_status
+                 ? "fisierul tarvo.dat nu a primit toate caracterele scrise"
+                 : "scrierea in fisierul tarvo.dat a esuat";
+    case Operation::close_results_file:
+      return "inchiderea fisierului tarvo.dat a esuat";
+    case Operation::write_screen:
+      return "scrierea pe ecran a esuat";
+    case Operation::read_keyboard:
+      return "citirea de la tastatura a esuat";
+    case Operation::read_entry:
+      return "valoarea introdusa nu este un numar intreg";
+  }
+  return "operatie esuata";
+}
+
+void write_notice(int notice_fd, const IoFailure& failure) {
+  std::array<char, 16> number{};
+  auto converted =
+      std::to_chars(number.data(), number.data() + number.size(), failure.error_number);
+  std::string notice = "tarvo: EROARE ";
+  notice.append(number.data(), converted.ptr);
+  notice += ": ";
+  notice += failure_text(failure);
+  notice += '\n';
+  std::size_t written = 0;
+  (void)platform::write_fully(notice_fd, notice.data(), notice.size(), &written);
+}
+
+// Every failure ends here. Whatever can still be written is written first: the
+// days already shown reach the file, and the notice comes after the screen text.
+int end_with_failure(Run& run, int notice_fd, const IoFailure& failure) {
+  switch (failure.operation) {
+    case Operation::write_screen:
+      break;  // the file already got the days that reached the screen
+    case Operation::create_results_file:
+    case Operation::write_results_file:
+    case Operation::close_results_file:
+      platform::flush_screen_quietly(run.screen);
+      break;
+    case Operation::read_keyboard:
+    case Operation::read_entry:
+      try {
+        platform::flush_output(run.screen, run.results);
+      } catch (const IoFailure&) {
+      }
+      break;
+  }
+  write_notice(notice_fd, failure);
+  return failure.error_number;
+}
+
+constexpr int signal_exit_base = 128;
+
+int run_steps(Run& run, platform::Console& console, const char* results_path) {
+  // Start-up: the file comes before anything is shown.
+  platform::create_results_file(run.results, results_path);
+
+  show_title(run);
+  console.set_mode(InputMode::key);
+  platform::flush_output(run.screen, run.results);
+  if (platform::read_key(console) == platform::Key::escape) {
+    platform::close_results_file(run.screen, run.results);
+    return 0;
+  }
+
+  run_dialogue(run, console);
+
+  console.set_mode(InputMode::run);
+  LoopEnd end = run_day_loop(run, console);
+
+  if (int signal_number = console.stop_signal(); signal_number != 0) {
+    platform::close_results_file(run.screen, run.results);
+    return signal_exit_base + signal_number;
+  }
+  if (end == LoopEnd::key_waiting) {
+    platform::flush_output(run.screen, run.results);
+    (void)platform::read_key(console);
+  }
+  platform::close_results_file(run.screen, run.results);
+  write(run, "\n");
+  write(run, "REZULTATELE IN FISIERUL \"tarvo.dat\" \n");
+  platform::flush_output(run.screen, run.results);
+  return 0;
+}
+
+}  // namespace
+
+int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
+                  const char* results_path) {
+  auto run = std::make_unique<Run>();
+  platform::open_screen(run->screen, screen_fd);
+  try {
+    return run_steps(*run, console, results_path);
+  } catch (const IoFailure& failure) {
+    // A stop signal that came first explains the failure that followed it (a
+    // hung-up terminal cannot be written to).
+    if (int signal_number = console.stop_signal(); signal_number != 0) {
+      return signal_exit_base + signal_number;
+    }
+    return end_with_failure(*run, notice_fd, failure);
+  }
+}
+
+}  // namespace tarvo

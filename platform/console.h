@@ -1,0 +1,42 @@
+// The keyboard as the program sees it, whatever stands behind it: a terminal, a
+// pipe or a file, or a script in the tests.
+#pragma once
+
+#include "platform/byte_source.h"
+
+namespace platform {
+
+enum class InputMode {
+  key,   // one key at a time, not echoed; Ctrl-C and Ctrl-Z keep their meaning
+  line,  // whole lines, echoed, with the terminal's own line editing
+  run,   // the day loop: not echoed, every key is just a key, the key test is cheap
+};
+
+class Console : public ByteSource {
+ public:
+  virtual void set_mode(InputMode mode) = 0;
+
+  // The next byte, if one is there or arrives within `milliseconds`, without
+  // consuming it; end_of_input when none comes in time or the input has ended.
+  virtual int peek_byte(int milliseconds) = 0;
+
+  // Whether a key is waiting, without consuming it and without waiting. The end
+  // of the input counts as a key waiting, and so does a stop signal.
+  virtual bool key_waiting() = 0;
+
+  // The signal that asked the day loop to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+  // or 0 when none did.
+  virtual int stop_signal() const = 0;
+};
+
+enum class Key { escape, other, input_ended };
+
+// How long the rest of an escape sequence may take to arrive after its ESC.
+inline constexpr int escape_sequence_wait_ms = 50;
+
+// Reads one key: one byte, one UTF-8 character, or one whole escape sequence
+// (ESC followed at once by '[' or 'O', read to its final byte). An ESC not so
+// followed is the Esc key, and the byte after it stays unread.
+Key read_key(Console& console);
+
+}  // namespace platform
