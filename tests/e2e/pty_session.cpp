@@ -1,0 +1,284 @@
+#include "tests/e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace tarvo::e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Exit statuses of the child before it becomes the program, so that a harness
+// failure is not taken for one of the program's own statuses.
+constexpr int setup_failed = 125;
+constexpr int exec_failed = 127;
+
+void set_close_on_exec(int fd) {
+  int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+// The helper that keeps the program's process group from being orphaned. It runs
+// in a process of its own group (like a shell), whose child joins the program's
+// group and then only waits. Both die with their parent. Only system calls here:
+// this runs between fork and exec.
+[[noreturn]] void run_group_keeper(pid_t program, int ready) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != program) ::_exit(0);
+  int null = ::open("/dev/null", O_RDWR);
+  if (null < 0) ::_exit(0);
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  if (null > 2) ::close(null);
+  if (::setpgid(0, 0) != 0) ::_exit(0);
+  pid_t keeper = ::getpid();
+  pid_t member = ::fork();
+  if (member == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != keeper) ::_exit(0);
+    // The terminal's signals reach the whole group; they are meant for the program.
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP}) ::signal(s, SIG_IGN);
+    if (::setpgid(0, program) != 0) ::_exit(0);
+    char byte = 'r';
+    if (::write(ready, &byte, 1) != 1) ::_exit(0);
+    ::close(ready);
+    for (;;) ::pause();
+  }
+  ::close(ready);
+  for (;;) ::pause();
+}
+
+[[noreturn]] void become_program(const std::string& directory, int master, int slave) {
+  ::close(master);
+  if (::login_tty(slave) != 0) ::_exit(setup_failed);
+  if (::chdir(directory.c_str()) != 0) ::_exit(setup_failed);
+  std::array<int, 2> ready{};
+  if (::pipe(ready.data()) != 0) ::_exit(setup_failed);
+  pid_t program = ::getpid();
+  pid_t keeper = ::fork();
+  if (keeper < 0) ::_exit(setup_failed);
+  if (keeper == 0) {
+    ::close(ready[0]);
+    run_group_keeper(program, ready[1]);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(ready[0], &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) ::_exit(setup_failed);
+  ::close(ready[0]);
+  ::execl(TARVO_BINARY, "tarvo", static_cast<char*>(nullptr));
+  ::_exit(exec_failed);
+}
+
+std::string describe(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "wait status " + std::to_string(status);
+}
+
+void add_difference(std::ostringstream& out, const char* name, unsigned long before,
+                    unsigned long after) {
+  if (before == after) return;
+  out << name << ": 0x" << std::hex << before << " -> 0x" << after << std::dec << "\n";
+}
+
+}  // namespace
+
+PtySession::PtySession() : deadline_at_(std::chrono::steady_clock::now() + deadline) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  directory_ = pattern;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  set_close_on_exec(master_);
+  set_close_on_exec(slave_);
+  if (::tcgetattr(slave_, &modes_before_) != 0) throw std::runtime_error("tcgetattr failed");
+  start_program();
+}
+
+void PtySession::start_program() {
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) become_program(directory_, master_, slave_);
+}
+
+PtySession::~PtySession() {
+  if (!ended_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (slave_ >= 0) ::close(slave_);
+  if (master_ >= 0) ::close(master_);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+bool PtySession::past_deadline() const {
+  return std::chrono::steady_clock::now() >= deadline_at_;
+}
+
+bool PtySession::read_output(milliseconds wait) {
+  if (master_closed_) return false;
+  pollfd request{master_, POLLIN, 0};
+  int ready = ::poll(&request, 1, static_cast<int>(wait.count()));
+  if (ready <= 0) return true;
+  std::array<char, 65536> chunk;
+  ssize_t n = ::read(master_, chunk.data(), chunk.size());
+  if (n > 0) {
+    output_.append(chunk.data(), static_cast<std::size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  master_closed_ = true;  // EIO: every slave descriptor is closed
+  return false;
+}
+
+bool PtySession::wait_for(std::string_view text) {
+  for (;;) {
+    std::size_t found = output_.find(text, mark_);
+    if (found != std::string::npos) {
+      mark_ = found + text.size();
+      return true;
+    }
+    if (past_deadline() || !read_output(milliseconds{100})) return false;
+  }
+}
+
+void PtySession::send(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("writing to the terminal failed");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void PtySession::signal(int signal_number) {
+  if (::kill(pid_, signal_number) != 0) throw std::runtime_error("kill failed");
+}
+
+std::string PtySession::wait_for_exit() {
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (done < 0 && errno != EINTR) return "waitpid failed";
+    if (past_deadline()) return "no end before the deadline";
+    read_output(milliseconds{20});
+  }
+  ended_ = true;
+  take_final_state();
+  return describe(status);
+}
+
+// The program has ended. Reads its terminal's modes, then takes what it left
+// unread: with canonical input off every queued byte counts, not only whole lines.
+// Then closes the slave side, so that the master side reads the rest of the
+// output and then reports the end.
+void PtySession::take_final_state() {
+  ::tcgetattr(slave_, &modes_after_);
+  termios raw = modes_after_;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &raw);
+  int waiting = 0;
+  if (::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    std::string bytes(static_cast<std::size_t>(waiting), '\0');
+    ssize_t n = ::read(slave_, bytes.data(), bytes.size());
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    unread_input_ = bytes;
+  }
+  ::close(slave_);
+  slave_ = -1;
+  while (!past_deadline() && read_output(milliseconds{100})) {
+  }
+}
+
+bool PtySession::wait_for_stop() {
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (done == pid_) {
+      if (WIFSTOPPED(status)) return true;
+      ended_ = true;
+      take_final_state();
+      return false;
+    }
+    if (past_deadline()) return false;
+    read_output(milliseconds{20});
+  }
+}
+
+bool PtySession::wait_for_modes(const std::function<bool(const termios&)>& wanted) {
+  for (;;) {
+    if (wanted(modes_now())) return true;
+    if (past_deadline()) return false;
+    read_output(milliseconds{20});
+  }
+}
+
+termios PtySession::modes_now() const {
+  termios modes{};
+  if (slave_ >= 0) ::tcgetattr(slave_, &modes);
+  return modes;
+}
+
+std::optional<std::string> PtySession::results_file() const {
+  std::ifstream file(directory_ + "/tarvo.dat", std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string mode_differences(const termios& before, const termios& after) {
+  std::ostringstream out;
+  add_difference(out, "c_iflag", before.c_iflag, after.c_iflag);
+  add_difference(out, "c_oflag", before.c_oflag, after.c_oflag);
+  add_difference(out, "c_cflag", before.c_cflag, after.c_cflag);
+  add_difference(out, "c_lflag", before.c_lflag, after.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    std::string name = "c_cc[" + std::to_string(i) + "]";
+    add_difference(out, name.c_str(), before.c_cc[i], after.c_cc[i]);
+  }
+  return out.str();
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace tarvo::e2e

@@ -1,0 +1,113 @@
+// Runs the real tarvo binary on a pseudo-terminal, the way a user at a terminal
+// runs it: its standard input, output and error are the terminal's slave side,
+// its working directory is a fresh temporary directory, and the test types on
+// the master side and reads what the program shows there.
+//
+// The program is the leader of a session of its own, with the pseudo-terminal as
+// its controlling terminal. A quiet helper process joins its process group from
+// another group of the same session, as a login shell would stand beside a job:
+// without it the group would be orphaned, and the kernel would throw away the
+// Ctrl-Z stop instead of stopping the program.
+//
+// The test keeps the slave side open, so that after the program has ended it can
+// still read the terminal's modes and count the input nobody read.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::e2e {
+
+class PtySession {
+ public:
+  // Everything a session may take, from the start of the program to its end.
+  static constexpr std::chrono::seconds deadline{20};
+
+  // Starts the program. Throws std::runtime_error when the terminal, the
+  // directory or the process cannot be made.
+  PtySession();
+  ~PtySession();
+
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads the program's output until `text` appears after the end of the text
+  // found by the previous call. False when the deadline passes or the program's
+  // side closes first.
+  bool wait_for(std::string_view text);
+
+  // Types `bytes` in one write.
+  void send(std::string_view bytes);
+
+  // Sends `signal_number` to the program.
+  void signal(int signal_number);
+
+  // Reads the output until the program ends, then reads the rest of it; the
+  // program would block on a full terminal otherwise. Returns "exit status N",
+  // "killed by signal N" or "no end before the deadline". Afterwards the modes
+  // the program left on the terminal and its unread input are known.
+  std::string wait_for_exit();
+
+  // Reads the output until the program is stopped by job control. False when it
+  // ends or the deadline passes first.
+  bool wait_for_stop();
+
+  // Reads the output until the terminal's modes satisfy `wanted`.
+  bool wait_for_modes(const std::function<bool(const termios&)>& wanted);
+
+  // All the program has written so far, with the terminal's "\r\n" line ends.
+  const std::string& output() const { return output_; }
+
+  // The output after the end of the text found by the last wait_for.
+  std::string output_after_last_match() const { return output_.substr(mark_); }
+
+  // The contents of tarvo.dat in the program's directory, if it exists.
+  std::optional<std::string> results_file() const;
+
+  // The terminal's modes before the program started, and now.
+  const termios& modes_before() const { return modes_before_; }
+  termios modes_now() const;
+
+  // After wait_for_exit: the modes the program left behind, and the bytes typed
+  // that nobody read.
+  const termios& modes_after() const { return modes_after_; }
+  const std::string& unread_input() const { return unread_input_; }
+
+ private:
+  void start_program();
+  // Reads what the master side has within `wait`; false once it is closed.
+  bool read_output(std::chrono::milliseconds wait);
+  bool past_deadline() const;
+  void take_final_state();
+
+  std::string directory_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  bool master_closed_ = false;
+  std::chrono::steady_clock::time_point deadline_at_;
+  std::string output_;
+  std::size_t mark_ = 0;
+  termios modes_before_{};
+  termios modes_after_{};
+  std::string unread_input_;
+};
+
+// The fields of `after` that differ from `before`, one "name: before -> after"
+// per field; empty when the modes are equal.
+std::string mode_differences(const termios& before, const termios& after);
+
+// The lines of `text` split at "\n", each without its "\n"; a last piece without
+// a line end is a line as well.
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace tarvo::e2e

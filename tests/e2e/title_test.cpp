@@ -1,0 +1,96 @@
+// The title screen on a real terminal: what it shows, and what each key does there.
+#include <signal.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/session_steps.h"
+
+namespace tarvo::e2e {
+namespace {
+
+TEST(TitleScreen, ShowsTheTitleByteForByteAndEscEndsWithNothingMoreAndAnEmptyFile) {
+  PtySession session;
+  ASSERT_TRUE(session.wait_for(title_end)) << session.output();
+  session.send("\x1b");
+
+  EXPECT_EQ(session.wait_for_exit(), "exit status 0");
+  EXPECT_EQ(session.output(), title_screen());
+  EXPECT_EQ(session.results_file(), std::optional<std::string>(""));
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+  EXPECT_EQ(session.unread_input(), "");
+}
+
+struct KeyCase {
+  const char* name;
+  const char* bytes;
+};
+
+class KeyOtherThanEsc : public ::testing::TestWithParam<KeyCase> {};
+
+// The whole key is taken: a byte of it left over would stand in front of the
+// year typed next, and the year would not be a number.
+TEST_P(KeyOtherThanEsc, LeadsToTheDialogueAndLeavesNoByteInFrontOfTheYear) {
+  PtySession session;
+  ASSERT_TRUE(session.wait_for(title_end)) << session.output();
+  session.send(GetParam().bytes);
+  ASSERT_TRUE(session.wait_for("ANUL = ")) << session.output();
+  session.send("1994\n");
+  EXPECT_TRUE(session.wait_for("LUNA = ")) << session.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyOtherThanEsc,
+                         ::testing::Values(KeyCase{"Enter", "\r"}, KeyCase{"Letter", "x"},
+                                           KeyCase{"UpArrow", "\x1b[A"},
+                                           KeyCase{"ApplicationF1", "\x1bOP"},
+                                           KeyCase{"Delete", "\x1b[3~"},
+                                           KeyCase{"TwoByteCharacter", "\xc4\x83"}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+struct SignalKeyCase {
+  const char* name;
+  const char* key;
+  const char* status;
+};
+
+class SignalKeyAtTitle : public ::testing::TestWithParam<SignalKeyCase> {};
+
+TEST_P(SignalKeyAtTitle, EndsAtOnceWithTheSignalStatusAndTheModesRestored) {
+  PtySession session;
+  ASSERT_TRUE(session.wait_for(title_end)) << session.output();
+  session.send(GetParam().key);
+
+  EXPECT_EQ(session.wait_for_exit(), GetParam().status);
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SignalKeyAtTitle,
+                         ::testing::Values(SignalKeyCase{"CtrlC", "\x03", "exit status 130"},
+                                           SignalKeyCase{"CtrlBackslash", "\x1c",
+                                                         "exit status 131"}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(TitleScreen, CtrlZStopsWithTheModesRestoredAndContinuingTakesKeyModeAgain) {
+  PtySession session;
+  ASSERT_TRUE(session.wait_for(title_end)) << session.output();
+  session.send("\x1a");
+
+  ASSERT_TRUE(session.wait_for_stop()) << "not stopped; output:\n" << session.output();
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_now()), "");
+
+  session.signal(SIGCONT);
+  ASSERT_TRUE(session.wait_for_modes([](const termios& modes) {
+    return (modes.c_lflag & ECHO) == 0;
+  })) << "echo still on after continuing";
+  EXPECT_EQ(session.modes_now().c_lflag & ICANON, 0u);
+
+  session.send("\x1b");
+  EXPECT_EQ(session.wait_for_exit(), "exit status 0");
+  EXPECT_EQ(session.results_file(), std::optional<std::string>(""));
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+}
+
+}  // namespace
+}  // namespace tarvo::e2e
