@@ -36,9 +36,10 @@ void set_close_on_exec(int fd) {
 
 // The helper that keeps the program's process group from being orphaned. It runs
 // in a process of its own group (like a shell), whose child joins the program's
-// group and then only waits. Both die with their parent. Only system calls here:
-// this runs between fork and exec.
-[[noreturn]] void run_group_keeper(pid_t program, int ready) {
+// group and then only waits. Both die with their parent, and both report their
+// ids to the test, which reaps them. Only system calls here: this runs between
+// fork and exec.
+[[noreturn]] void run_group_keeper(pid_t program, int ready, int report) {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != program) ::_exit(0);
   int null = ::open("/dev/null", O_RDWR);
   if (null < 0) ::_exit(0);
@@ -52,16 +53,20 @@ void set_close_on_exec(int fd) {
     // The terminal's signals reach the whole group; they are meant for the program.
     for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP}) ::signal(s, SIG_IGN);
     if (::setpgid(0, program) != 0) ::_exit(0);
+    std::array<pid_t, 2> ids{keeper, ::getpid()};
+    if (::write(report, ids.data(), sizeof ids) != static_cast<ssize_t>(sizeof ids)) ::_exit(0);
+    ::close(report);
     char byte = 'r';
     if (::write(ready, &byte, 1) != 1) ::_exit(0);
     ::close(ready);
     for (;;) ::pause();
   }
+  ::close(report);
   ::close(ready);
   for (;;) ::pause();
 }
 
-[[noreturn]] void become_program(const std::string& directory, int master, int slave) {
+[[noreturn]] void become_program(const std::string& directory, int master, int slave, int report) {
   ::close(master);
   if (::login_tty(slave) != 0) ::_exit(setup_failed);
   if (::chdir(directory.c_str()) != 0) ::_exit(setup_failed);
@@ -72,8 +77,9 @@ void set_close_on_exec(int fd) {
   if (keeper < 0) ::_exit(setup_failed);
   if (keeper == 0) {
     ::close(ready[0]);
-    run_group_keeper(program, ready[1]);
+    run_group_keeper(program, ready[1], report);
   }
+  ::close(report);
   ::close(ready[1]);
   char byte = 0;
   ssize_t n;
@@ -117,9 +123,32 @@ PtySession::PtySession() : deadline_at_(std::chrono::steady_clock::now() + deadl
 }
 
 void PtySession::start_program() {
+  // The group keepers outlive the program by a moment; they come to this process
+  // then, rather than to init, so that each session reaps all it started.
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) throw std::runtime_error("prctl failed");
+  std::array<int, 2> report{};
+  if (::pipe2(report.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) become_program(directory_, master_, slave_);
+  if (pid_ == 0) {
+    ::close(report[0]);
+    become_program(directory_, master_, slave_, report[1]);
+  }
+  ::close(report[1]);
+  std::array<pid_t, 2> ids{};
+  std::size_t got = 0;
+  while (got < sizeof ids && !past_deadline()) {
+    pollfd request{report[0], POLLIN, 0};
+    if (::poll(&request, 1, 100) <= 0) continue;
+    ssize_t n = ::read(report[0], reinterpret_cast<char*>(ids.data()) + got, sizeof ids - got);
+    if (n <= 0) break;  // the child failed before the keepers were ready
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(report[0]);
+  if (got == sizeof ids) {
+    keeper_ = ids[0];
+    group_member_ = ids[1];
+  }
 }
 
 PtySession::~PtySession() {
@@ -127,6 +156,14 @@ PtySession::~PtySession() {
     ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  // The program has ended, so the keeper is dying and then its child; both are
+  // this process's children by then.
+  for (pid_t helper : {keeper_, group_member_}) {
+    if (helper <= 0) continue;
+    int status = 0;
+    while (::waitpid(helper, &status, 0) < 0 && errno == EINTR) {
     }
   }
   if (slave_ >= 0) ::close(slave_);

@@ -92,6 +92,8 @@ class PtySession {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  pid_t keeper_ = -1;        // the shell-like process of the session's other group
+  pid_t group_member_ = -1;  // its child in the program's group
   bool ended_ = false;
   bool master_closed_ = false;
   std::chrono::steady_clock::time_point deadline_at_;
