@@ -63,25 +63,31 @@ inline ::testing::AssertionResult enter_dialogue(PtySession& session, const Star
   return ::testing::AssertionSuccess();
 }
 
-// A screen line and a file line of `planet`, each with the "\r" that the split at
-// "\n" leaves on it. The values may be any a planet can have; the labels and the
-// field widths are exact.
+// A planet's name in its field of seven characters.
 inline std::string name_field(const std::string& planet) {
   return std::string(planet.size() < 7 ? 7 - planet.size() : 0, ' ') + planet;
 }
 
+// A screen line and a file line of `planet`, each with the "\r" that the split at
+// "\n" leaves on it. The values may be any a planet can have; the labels and the
+// field widths are exact.
+
 inline std::regex screen_line_shape(const std::string& planet) {
-  return std::regex("^" + name_field(planet) +
-                    R"( [ 1-3][0-9]\.[ 1][0-9]\.[0-9]{4,5}: asc: [ 12][0-9] [ 1-6][0-9])"
-                    R"( dec: [ -][ 0-9-][0-9] [ 1-6][0-9] u\.faza: [ 0-9]*[0-9]\.[0-9])"
-                    R"( m\.ap: [ -]*[0-9]+\.[0-9] r\.pl-P: [ 0-9]*[0-9]\.[0-9]{2}\r$)");
+  std::string pattern = "^";
+  pattern += name_field(planet);
+  pattern += R"( [ 1-3][0-9]\.[ 1][0-9]\.[0-9]{4,5}: asc: [ 12][0-9] [ 1-6][0-9])";
+  pattern += R"( dec: [ -][ 0-9-][0-9] [ 1-6][0-9] u\.faza: [ 0-9]*[0-9]\.[0-9])";
+  pattern += R"( m\.ap: [ -]*[0-9]+\.[0-9] r\.pl-P: [ 0-9]*[0-9]\.[0-9]{2}\r$)";
+  return std::regex(pattern);
 }
 
 inline std::regex file_line_shape(const std::string& planet) {
-  return std::regex("^" + name_field(planet) +
-                    R"( [ 1-3][0-9]\.[ 1][0-9]\.[0-9]{4,5} :   asc : [ 12][0-9] [ 1-6][0-9])"
-                    R"(   dec : [ -][ 0-9-][0-9] [ 1-6][0-9]   u\.faza : [ 0-9]*[0-9]\.[0-9])"
-                    R"(   m\.ap : [ -]*[0-9]+\.[0-9]   r\.pl-P : [ 0-9]*[0-9]\.[0-9]{2}\r$)");
+  std::string pattern = "^";
+  pattern += name_field(planet);
+  pattern += R"( [ 1-3][0-9]\.[ 1][0-9]\.[0-9]{4,5} :   asc : [ 12][0-9] [ 1-6][0-9])";
+  pattern += R"(   dec : [ -][ 0-9-][0-9] [ 1-6][0-9]   u\.faza : [ 0-9]*[0-9]\.[0-9])";
+  pattern += R"(   m\.ap : [ -]*[0-9]+\.[0-9]   r\.pl-P : [ 0-9]*[0-9]\.[0-9]{2}\r$)";
+  return std::regex(pattern);
 }
 
 // What the screen shows after it was last cleared: the day loop's part of a run.
