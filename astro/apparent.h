@@ -35,10 +35,10 @@ struct ApparentPlace {
 //   julian_day   the instant (days); used only for the obliquity
 //   sun          the Sun's geocentric place at the instant (AU)
 //   planet       1..7, selects the magnitude formula; outside, none is added
-// Undefined where the planet, the Sun and the Earth coincide or the geocentric
-// vector lies on the celestial pole's axis (xi = eta = 0); these never happen
-// for the real planets.
-ApparentPlace apparent_place(const PlanetElements& elements, double julian_day,
-                             const SunPlace& sun, PlanetIndex planet);
+// Undefined where the planet coincides with the Sun or the Earth (r or Delta zero),
+// which never happens for the real planets. A geocentric vector on the pole's axis
+// gives 0 h and +-90 degrees.
+ApparentPlace apparent_place(const PlanetElements& elements, double julian_day, const SunPlace& sun,
+                             PlanetIndex planet);
 
 }  // namespace astro
