@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "app/entry.h"
@@ -212,16 +212,23 @@ std::string_view failure_text(const IoFailure& failure) {
 }
 
 void write_notice(int notice_fd, const IoFailure& failure) {
+  std::array<char, 128> notice{};
+  auto append = [&notice, used = std::size_t{0}](std::string_view text) mutable {
+    std::size_t part = std::min(text.size(), notice.size() - used);
+    std::copy_n(text.data(), part, notice.data() + used);
+    used += part;
+    return used;
+  };
+  append("tarvo: EROARE ");
   std::array<char, 16> number{};
   auto converted =
       std::to_chars(number.data(), number.data() + number.size(), failure.error_number);
-  std::string notice = "tarvo: EROARE ";
-  notice.append(number.data(), converted.ptr);
-  notice += ": ";
-  notice += failure_text(failure);
-  notice += '\n';
+  append({number.data(), converted.ptr});
+  append(": ");
+  append(failure_text(failure));
+  std::size_t size = append("\n");
   std::size_t written = 0;
-  (void)platform::write_fully(notice_fd, notice.data(), notice.size(), &written);
+  (void)platform::write_fully(notice_fd, notice.data(), size, &written);
 }
 
 // Every failure ends here. Whatever can still be written is written first: the

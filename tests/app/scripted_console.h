@@ -15,10 +15,8 @@ class ScriptedConsole final : public platform::Console {
   // `typed` is everything typed from the title screen on. The day loop tests for
   // a key once per computed day; the test numbered `key_after_days` finds
   // `stop_key` pressed (0: never pressed, as for a run ended by the calendar).
-  explicit ScriptedConsole(std::string typed, long key_after_days = 1,
-                           std::string stop_key = "x")
-      : input_(std::move(typed)), key_after_days_(key_after_days),
-        stop_key_(std::move(stop_key)) {}
+  explicit ScriptedConsole(std::string typed, long key_after_days = 1, std::string stop_key = "x")
+      : input_(std::move(typed)), key_after_days_(key_after_days), stop_key_(std::move(stop_key)) {}
 
   void set_mode(platform::InputMode mode) override { modes.push_back(mode); }
 

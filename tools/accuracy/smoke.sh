@@ -1,0 +1,78 @@
+#!/bin/sh
+# Smoke test of the accuracy and sky-path tools: a short comparison with
+# PyEphem, a path picture from the fixture, and the messages for bad input.
+#
+#   tools/accuracy/smoke.sh [TARVO_PLACES]
+#
+# TARVO_PLACES defaults to build/tools/tarvo-places. Needs python3 with ephem
+# and matplotlib (Debian: python3-ephem python3-matplotlib); without them the
+# test is skipped with exit status 77, which CTest reports as skipped.
+
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+places=${1:-"$repo/build/tools/tarvo-places"}
+python=${PYTHON:-/usr/bin/python3}
+fixtures="$repo/tests/tools"
+
+if ! "$python" -c 'import ephem, matplotlib' 2>/dev/null; then
+  echo "smoke.sh: skipped: $python lacks ephem or matplotlib"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "smoke.sh: FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The astronomy tool refuses bad arguments with status 2 and one line.
+"$places" 8 2451544.5 10 1 >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] || fail "tarvo-places with planet 8 gave status $status, not 2"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "tarvo-places with planet 8 did not say one line"
+"$places" 3 2451544.5 3 1 >"$work/out" 2>"$work/err" || fail "tarvo-places 3 2451544.5 3 1 failed"
+[ "$(wc -l <"$work/out")" -eq 3 ] || fail "tarvo-places 3 2451544.5 3 1 did not print 3 lines"
+
+# One year of all seven planets, monthly.
+if "$python" "$here/compare.py" --from 2000 --to 2000 --step 30 --places "$places" \
+    --table "$work/accuracy.md" --plot "$work/accuracy.png" >"$work/table" 2>"$work/err"; then
+  [ -s "$work/accuracy.png" ] || fail "compare.py drew no picture"
+  rows=$(grep -cE '^\| (Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune) \|' "$work/accuracy.md")
+  [ "$rows" -eq 7 ] || fail "compare.py table has $rows planet rows, not 7"
+  cmp -s "$work/table" "$work/accuracy.md" || fail "compare.py printed a different table than it wrote"
+else
+  fail "compare.py: $(cat "$work/err")"
+fi
+
+# A path from the fixture, the whole file and a chosen stretch.
+"$python" "$repo/tools/sky_path.py" -o "$work/path.png" "$fixtures/mars.dat" 2>"$work/err" \
+  || fail "sky_path.py on mars.dat: $(cat "$work/err")"
+[ -s "$work/path.png" ] || fail "sky_path.py drew no picture"
+"$python" "$repo/tools/sky_path.py" --from 1.1.2025 --days 3 -o "$work/part.png" \
+  "$fixtures/mars.dat" 2>"$work/err" || fail "sky_path.py --from --days: $(cat "$work/err")"
+[ -s "$work/part.png" ] || fail "sky_path.py --from --days drew no picture"
+
+# A malformed line is named by its number, with status 1 and no traceback.
+"$python" "$repo/tools/sky_path.py" -o "$work/bad.png" "$fixtures/malformed.dat" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "sky_path.py on malformed.dat gave status $status, not 1"
+grep -q 'malformed.dat:4: ' "$work/err" || fail "sky_path.py did not name line 4: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "sky_path.py said more than one line on malformed.dat"
+[ ! -e "$work/bad.png" ] || fail "sky_path.py drew a picture from a malformed file"
+
+# A missing file likewise.
+"$python" "$repo/tools/sky_path.py" -o "$work/none.png" "$work/missing.dat" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "sky_path.py on a missing file gave status $status, not 1"
+grep -q 'missing.dat: cannot read' "$work/err" || fail "sky_path.py on a missing file: $(cat "$work/err")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "smoke.sh: $failures check(s) failed"
+  exit 1
+fi
+echo "smoke.sh: all checks passed"
