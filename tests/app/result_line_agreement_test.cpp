@@ -54,7 +54,8 @@ void expect_same_lines(const Day& d) {
 
 // A value of one of the kinds that decide a line's text: anywhere in a range
 // wider than the short way's, on an exact half of the last digit shown, one
-// double either side of such a half, a whole number, or a special value.
+// double either side of such a half, a whole number, a border of the short
+// way's range, a tiny or subnormal value, or NaN, an infinity, -0 or 1e300.
 class Values {
  public:
   explicit Values(std::uint64_t seed) : random_(seed) {}
@@ -82,10 +83,10 @@ class Values {
       case 7:
         return std::ldexp(uniform(-1, 1), -static_cast<int>(choose(1100)));  // tiny, subnormal
       case 8: {
-        constexpr std::array<double, 5> special = {
+        constexpr std::array<double, 5> odd = {
             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
             -std::numeric_limits<double>::infinity(), -0.0, 1e300};
-        return choose(4) == 0 ? special[choose(special.size())] : uniform(low, high);
+        return choose(4) == 0 ? odd[choose(odd.size())] : uniform(low, high);
       }
       default:
         return uniform(low, high) * 0.01;
