@@ -11,10 +11,9 @@
 #include <optional>
 #include <string_view>
 
+#include "app/day.h"
 #include "app/entry.h"
-#include "app/result_line.h"
 #include "astro/apparent.h"
-#include "astro/calendar.h"
 #include "astro/elements.h"
 #include "astro/sun.h"
 #include "platform/failure.h"
@@ -32,25 +31,13 @@ constexpr std::array<std::string_view, 7> planet_names = {"Mercur", "Venus",  "M
 
 // Everything the run holds, for the whole run. The buffers make it large, so it
 // is allocated once, before the title screen; nothing is allocated per day.
-struct Run {
+// The date, the planet and the day's records are the DayState it derives from.
+struct Run : DayState {
   platform::Screen screen;
   platform::ResultsFile results;
 
-  std::int16_t year = 0;
-  std::int16_t month = 0;
-  std::int16_t day = 0;
-  astro::PlanetIndex planet = 0;
-  std::string_view planet_name;
   int leap_year = 0;
   std::int16_t days_in_month = 0;
-  std::int16_t offset_hours_1 = 0;
-  std::int16_t offset_hours_2 = 0;
-
-  double julian_day = 0;
-  astro::SunPlace sun{};
-  astro::ElementTables tables{};
-  astro::PlanetElements elements{};
-  astro::ApparentPlace place{};
 };
 
 void write(Run& run, std::string_view text) {
@@ -122,29 +109,6 @@ void run_dialogue(Run& run, platform::Console& console) {
   run.planet_name = planet_names[static_cast<std::size_t>(run.planet - 1)];
 }
 
-void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
-                       std::int16_t day, std::int16_t month, std::int16_t year,
-                       platform::Screen& screen, platform::ResultsFile& results) {
-  if (screen.buffer.room() < max_result_line || results.buffer.room() < max_result_line) {
-    platform::flush_output(screen, results);
-  }
-  ResultLineSizes sizes = format_result_lines(place, planet_name, day, month, year,
-                                              screen.buffer.end(), results.buffer.end());
-  screen.buffer.size += sizes.screen;
-  results.buffer.size += sizes.file;
-}
-
-void compute_day(Run& run) {
-  run.julian_day = astro::julian_day(0, 0, run.offset_hours_1, run.offset_hours_2, run.day,
-                                     run.month, run.year, 0);
-  run.sun = astro::solar_position(run.julian_day);
-  astro::mean_elements(run.julian_day, run.planet, run.tables);
-  run.elements = astro::planet_slot(run.tables, run.planet);
-  run.place = astro::apparent_place(run.elements, run.julian_day, run.sun, run.planet);
-  write_result_line(run.place, run.planet_name, run.day, run.month, run.year, run.screen,
-                    run.results);
-}
-
 std::int16_t month_length(std::int16_t month, int leap_year) {
   switch (month) {
     case 2:
@@ -174,6 +138,8 @@ LoopEnd run_day_loop(Run& run, platform::Console& console) {
       run.days_in_month = month_length(run.month, run.leap_year);
       for (;;) {
         compute_day(run);
+        write_result_line(run.place, run.planet_name, run.day, run.month, run.year, run.screen,
+                          run.results);
         if (run.day >= run.days_in_month) break;
         ++run.day;
         if (console.key_waiting()) return LoopEnd::key_waiting;

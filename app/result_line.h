@@ -23,8 +23,9 @@ struct ResultLineSizes {
 };
 
 // Formats the day's screen line (ended by LF) into `screen` and its file line
-// (ended by CR LF) into `file`; each buffer must hold max_result_line bytes.
-// Each value is formatted once and copied into both lines.
+// (ended by CR LF) into `file`; each buffer must hold max_result_line bytes, and
+// the bytes past each line's end, within that room, may be overwritten. Each
+// value is formatted once and copied into both lines.
 ResultLineSizes format_result_lines(const astro::ApparentPlace& place, std::string_view planet_name,
                                     std::int16_t day, std::int16_t month, std::int16_t year,
                                     char* screen, char* file);
@@ -42,6 +43,14 @@ char* format_real(char* out, double value, int width, int decimals);
 
 // Writes `value` in decimal with blanks in front to make up `width` characters.
 char* format_integer(char* out, int value, int width);
+
+// The writer for every input: any double (NaN, infinities, values of hundreds of
+// digits) and any name length. format_result_lines gives the same bytes; it
+// takes a shorter way for the values real planets have, and this one for the rest.
+ResultLineSizes format_result_lines_general(const astro::ApparentPlace& place,
+                                            std::string_view planet_name, std::int16_t day,
+                                            std::int16_t month, std::int16_t year, char* screen,
+                                            char* file);
 
 }  // namespace detail
 

@@ -1,0 +1,29 @@
+#include "app/day.h"
+
+#include "app/result_line.h"
+#include "astro/calendar.h"
+
+namespace tarvo {
+
+void compute_day(DayState& state) {
+  state.julian_day = astro::julian_day(0, 0, state.offset_hours_1, state.offset_hours_2, state.day,
+                                       state.month, state.year, 0);
+  state.sun = astro::solar_position(state.julian_day);
+  astro::mean_elements(state.julian_day, state.planet, state.tables);
+  state.elements = astro::planet_slot(state.tables, state.planet);
+  state.place = astro::apparent_place(state.elements, state.julian_day, state.sun, state.planet);
+}
+
+void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
+                       std::int16_t day, std::int16_t month, std::int16_t year,
+                       platform::Screen& screen, platform::ResultsFile& results) {
+  if (screen.buffer.room() < max_result_line || results.buffer.room() < max_result_line) {
+    platform::flush_output(screen, results);
+  }
+  ResultLineSizes sizes = format_result_lines(place, planet_name, day, month, year,
+                                              screen.buffer.end(), results.buffer.end());
+  screen.buffer.size += sizes.screen;
+  results.buffer.size += sizes.file;
+}
+
+}  // namespace tarvo
