@@ -1,0 +1,370 @@
+#include "tests/faults/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+namespace tarvo::faults {
+namespace {
+
+// Long enough for the slowest case under the sanitizers on a busy machine; only
+// a hang comes near it.
+constexpr auto case_deadline = std::chrono::seconds(120);
+constexpr int poll_slice_ms = 10;
+// No case shows anywhere near this much; a run that does has lost its end.
+constexpr std::size_t runaway_screen = 64u << 20;
+
+void require(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+Pipe make_pipe() {
+  int fds[2];
+  require(::pipe2(fds, O_CLOEXEC) == 0, "pipe2");
+  return {fds[0], fds[1]};
+}
+
+void set_nonblocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  require(flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0, "fcntl O_NONBLOCK");
+}
+
+int open_or_throw(const char* path, int flags) {
+  int fd = ::open(path, flags | O_CLOEXEC);
+  require(fd >= 0, path);
+  return fd;
+}
+
+void close_if_open(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The scheduler state letter of a process from /proc/<pid>/stat ('R', 'S', ...).
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= text.size()) return '?';
+  return text[name_end + 2];
+}
+
+// What the child's descriptors 0, 1 and 2 become: a descriptor to copy there,
+// or -1 to leave that number closed.
+struct Streams {
+  int fds[3] = {-1, -1, -1};
+};
+
+// Between fork and exec only async-signal-safe calls.
+[[noreturn]] void exec_child(const char* dir, const Streams& streams,
+                             const std::optional<rlim_t>& file_size_limit) {
+  for (int target = 0; target < 3; ++target) {
+    if (streams.fds[target] >= 0) {
+      if (::dup2(streams.fds[target], target) < 0) ::_exit(125);
+    }
+  }
+  for (int target = 0; target < 3; ++target) {
+    if (streams.fds[target] < 0) ::close(target);
+  }
+  if (::chdir(dir) != 0) ::_exit(125);
+  // Whatever the test runner blocked or ignored, the program starts as from a
+  // shell: no signal blocked, every action the default.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+  }
+  if (file_size_limit) {
+    rlimit limit{*file_size_limit, *file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+  }
+  char name[] = "tarvo";
+  char* argv[] = {name, nullptr};
+  ::execv(TARVO_BINARY, argv);
+  ::_exit(127);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-faults-XXXXXX").string();
+  require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::operator/(std::string_view name) const {
+  return path_ + "/" + std::string(name);
+}
+
+Child::Child(const TempDir& dir, const ChildSetup& setup)
+    : deadline_(std::chrono::steady_clock::now() + case_deadline) {
+  // Writing to a child that has gone must give EPIPE here, not kill the test.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Streams streams;
+  int child_ends[3] = {-1, -1, -1};  // closed in the parent once forked
+
+  switch (setup.input) {
+    case Input::pipe: {
+      Pipe p = make_pipe();
+      child_ends[0] = p.read_end;
+      input_fd_ = p.write_end;
+      set_nonblocking(input_fd_);
+      break;
+    }
+    case Input::dev_null:
+      child_ends[0] = open_or_throw("/dev/null", O_RDONLY);
+      break;
+    case Input::dev_zero:
+      child_ends[0] = open_or_throw("/dev/zero", O_RDONLY);
+      break;
+    case Input::directory:
+      child_ends[0] = open_or_throw(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+      break;
+    case Input::closed:
+      break;
+  }
+
+  switch (setup.screen) {
+    case Screen::pipe:
+    case Screen::closed_pipe: {
+      Pipe p = make_pipe();
+      child_ends[1] = p.write_end;
+      screen_fd_ = p.read_end;
+      set_nonblocking(screen_fd_);
+      if (setup.screen == Screen::closed_pipe) close_if_open(screen_fd_);
+      break;
+    }
+    case Screen::dev_full:
+      child_ends[1] = open_or_throw("/dev/full", O_WRONLY);
+      break;
+    case Screen::closed:
+      break;
+  }
+
+  if (setup.notice == Notice::pipe) {
+    Pipe p = make_pipe();
+    child_ends[2] = p.write_end;
+    notice_fd_ = p.read_end;
+    set_nonblocking(notice_fd_);
+  }
+
+  for (int i = 0; i < 3; ++i) streams.fds[i] = child_ends[i];
+  std::string dir_path = dir.path();
+
+  pid_ = ::fork();
+  require(pid_ >= 0, "fork");
+  if (pid_ == 0) exec_child(dir_path.c_str(), streams, setup.file_size_limit);
+
+  for (int& fd : child_ends) close_if_open(fd);
+}
+
+Child::~Child() {
+  if (!ending_ && pid_ > 0) kill_hard();
+  close_if_open(input_fd_);
+  close_if_open(screen_fd_);
+  close_if_open(notice_fd_);
+}
+
+void Child::type(std::string_view bytes) {
+  if (!bytes.empty()) pending_input_.push_back({std::string(bytes)});
+}
+
+void Child::type_repeated(char byte, std::size_t count) {
+  if (count > 0) pending_input_.push_back({{}, byte, count});
+}
+
+void Child::end_input() {
+  end_input_requested_ = true;
+}
+
+bool Child::past_deadline() const {
+  return std::chrono::steady_clock::now() >= deadline_;
+}
+
+void Child::kill_hard() {
+  ::kill(pid_, SIGKILL);
+  ::kill(pid_, SIGCONT);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  ending_ = Ending{};
+}
+
+void Child::reap() {
+  if (ending_) return;
+  int status = 0;
+  rusage usage{};
+  pid_t got = ::wait4(pid_, &status, WNOHANG, &usage);
+  if (got != pid_) return;
+  Ending ending;
+  ending.exited = WIFEXITED(status);
+  ending.status = ending.exited ? WEXITSTATUS(status) : -1;
+  ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  ending.max_rss_kib = usage.ru_maxrss;
+  ending_ = ending;
+}
+
+// One round: writes what input it can, reads what the screen and the notice
+// hold, and notices whether the child has ended.
+void Child::pump_once(int timeout_ms) {
+  if (input_fd_ >= 0 && pending_input_.empty() && end_input_requested_) close_if_open(input_fd_);
+
+  pollfd fds[3];
+  nfds_t count = 0;
+  int input_slot = -1, screen_slot = -1, notice_slot = -1;
+  if (input_fd_ >= 0 && !pending_input_.empty()) {
+    input_slot = static_cast<int>(count);
+    fds[count++] = {input_fd_, POLLOUT, 0};
+  }
+  if (screen_fd_ >= 0 && reading_screen_) {
+    screen_slot = static_cast<int>(count);
+    fds[count++] = {screen_fd_, POLLIN, 0};
+  }
+  if (notice_fd_ >= 0) {
+    notice_slot = static_cast<int>(count);
+    fds[count++] = {notice_fd_, POLLIN, 0};
+  }
+  if (count > 0) {
+    ::poll(fds, count, timeout_ms);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+  }
+
+  if (input_slot >= 0 && fds[input_slot].revents != 0) {
+    Typed& next = pending_input_.front();
+    char run[65536];
+    const char* bytes = next.text.data();
+    std::size_t size = next.text.size();
+    if (next.count > 0) {
+      size = std::min(next.count, sizeof run);
+      std::memset(run, next.byte, size);
+      bytes = run;
+    }
+    ssize_t n = ::write(input_fd_, bytes, size);
+    if (n > 0) {
+      const auto written = static_cast<std::size_t>(n);
+      if (next.count > 0) {
+        next.count -= written;
+      } else {
+        next.text.erase(0, written);
+      }
+      if (next.count == 0 && next.text.empty()) pending_input_.pop_front();
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      // The child no longer reads (it ended, or closed its input).
+      pending_input_.clear();
+      close_if_open(input_fd_);
+    }
+  }
+  auto drain = [](int& fd, std::string& into) {
+    char chunk[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n > 0) {
+        into.append(chunk, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0) close_if_open(fd);
+      return;  // the end, or nothing more for now
+    }
+  };
+  if (screen_slot >= 0 && fds[screen_slot].revents != 0) drain(screen_fd_, screen_);
+  if (notice_slot >= 0 && fds[notice_slot].revents != 0) drain(notice_fd_, notice_);
+  reap();
+}
+
+template <typename Done>
+bool Child::pump(Done done) {
+  while (!done()) {
+    if (past_deadline() || screen_.size() > runaway_screen) {
+      kill_hard();
+      return false;
+    }
+    pump_once(poll_slice_ms);
+  }
+  return true;
+}
+
+bool Child::read_screen(std::size_t size) {
+  return pump([&] { return screen_.size() >= size || screen_fd_ < 0 || ending_; });
+}
+
+bool Child::stall_until_blocked_on_screen() {
+  reading_screen_ = false;
+  int asleep = 0;
+  bool ok = pump([&] {
+    if (ending_) return true;
+    int waiting = 0;
+    if (::ioctl(screen_fd_, FIONREAD, &waiting) != 0 || waiting == 0) return false;
+    // The day loop never sleeps but in a write to a full screen; seen asleep a
+    // few times in a row, the child is there.
+    asleep = process_state(pid_) == 'S' ? asleep + 1 : 0;
+    return asleep >= 3;
+  });
+  reading_screen_ = true;
+  return ok && !ending_;
+}
+
+bool Child::close_screen_after_draining() {
+  ::kill(pid_, SIGSTOP);
+  for (;;) {
+    int status = 0;
+    pid_t got = ::waitpid(pid_, &status, WUNTRACED | WNOHANG);
+    if (got == pid_ && WIFSTOPPED(status)) break;
+    if (got == pid_ || past_deadline()) {  // it ended before it could be stopped
+      kill_hard();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  char chunk[65536];
+  ssize_t n;
+  while ((n = ::read(screen_fd_, chunk, sizeof chunk)) > 0) {
+    screen_.append(chunk, static_cast<std::size_t>(n));
+  }
+  close_if_open(screen_fd_);
+  ::kill(pid_, SIGCONT);
+  return true;
+}
+
+void Child::send(int signal_number) {
+  ::kill(pid_, signal_number);
+}
+
+std::optional<Ending> Child::finish() {
+  if (!pump([&] { return ending_ && screen_fd_ < 0 && notice_fd_ < 0; })) return std::nullopt;
+  return ending_;
+}
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tarvo::faults

@@ -1,0 +1,139 @@
+// Runs the real tarvo binary as a child process in a fresh temporary directory,
+// with its standard streams and limits set up per case, and talks to it: types
+// input, reads the screen, sends signals, and collects how it ended.
+//
+// Every wait has one generous deadline for the whole case, there only so that a
+// hanging program fails the test instead of hanging it: on expiry the child is
+// killed and the call reports false. Nothing is asserted about how long anything
+// takes. A screen that grows past all bounds counts as a hang too.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvo::faults {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// What stands behind standard input.
+enum class Input {
+  pipe,       // a pipe the test writes into; open until end_input()
+  dev_null,   // ends at once
+  dev_zero,   // endless NUL bytes
+  directory,  // open, but every read fails (EISDIR)
+  closed,     // descriptor 0 not open at all
+};
+
+// What stands behind standard output, the screen.
+enum class Screen {
+  pipe,         // a pipe the test reads
+  closed_pipe,  // a pipe whose reading end is closed before the program starts
+  dev_full,     // every write fails with ENOSPC
+  closed,       // descriptor 1 not open at all
+};
+
+// What stands behind standard error, where the notice goes.
+enum class Notice { pipe, closed };
+
+struct ChildSetup {
+  Input input = Input::pipe;
+  Screen screen = Screen::pipe;
+  Notice notice = Notice::pipe;
+  // RLIMIT_FSIZE for the child. SIGXFSZ keeps its default action there, as for
+  // every signal: the program must protect itself.
+  std::optional<rlim_t> file_size_limit;
+};
+
+struct Ending {
+  bool exited = false;  // false when a signal killed it
+  int status = -1;      // exit status when exited
+  int signal = 0;       // the signal that killed it otherwise
+  // Peak resident memory. The kernel counts the test's own resident memory at
+  // fork in it too, so it shows the program's growth only above that.
+  long max_rss_kib = 0;
+};
+
+class Child {
+ public:
+  Child(const TempDir& dir, const ChildSetup& setup);
+  ~Child();  // kills a child that is still running
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Queues bytes for standard input; they are written as the child reads them.
+  void type(std::string_view bytes);
+  // Queues `count` copies of `byte`, made as they are written: a long line
+  // never sits in this process's memory, which a child's peak would include.
+  void type_repeated(char byte, std::size_t count);
+  // Closes standard input once everything queued has been written.
+  void end_input();
+
+  // Reads the screen until it holds at least `size` bytes or has ended.
+  bool read_screen(std::size_t size);
+
+  // Stops reading the screen until the child is asleep, blocked writing to it:
+  // a signal sent then arrives in the middle of a screen write.
+  bool stall_until_blocked_on_screen();
+
+  // Stops the child, reads what the screen pipe still holds, closes the pipe and
+  // lets the child go on: the screen then holds exactly the bytes the child wrote
+  // successfully, and its next write fails with EPIPE.
+  bool close_screen_after_draining();
+
+  void send(int signal_number);
+
+  // Goes on feeding input and reading the screen and the notice until the child
+  // has ended and both have reached their end.
+  std::optional<Ending> finish();
+
+  const std::string& screen() const { return screen_; }
+  const std::string& notice() const { return notice_; }
+
+ private:
+  template <typename Done>
+  bool pump(Done done);
+  void pump_once(int timeout_ms);
+  void reap();
+  void kill_hard();
+  bool past_deadline() const;
+
+  pid_t pid_ = -1;
+  int input_fd_ = -1;
+  int screen_fd_ = -1;
+  int notice_fd_ = -1;
+  bool reading_screen_ = true;
+  struct Typed {
+    std::string text;  // bytes to write, or else
+    char byte = 0;     // a byte to write `count` times
+    std::size_t count = 0;
+  };
+  std::deque<Typed> pending_input_;
+  bool end_input_requested_ = false;
+  std::string screen_;
+  std::string notice_;
+  std::optional<Ending> ending_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// The whole content of a file, or nothing when it cannot be opened.
+std::optional<std::string> read_whole_file(const std::string& path);
+
+}  // namespace tarvo::faults

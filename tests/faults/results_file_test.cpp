@@ -1,0 +1,140 @@
+// The results file fails: it cannot be created, the disk is full, or the file
+// size limit cuts a write short.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include "tests/faults/child_process.h"
+#include "tests/faults/transcript.h"
+
+namespace tarvo::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CreateCase {
+  const char* name;
+  std::function<void(const TempDir&)> prepare;  // makes tarvo.dat impossible to create
+  int error_number;
+};
+
+void PrintTo(const CreateCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ResultsFileCannotBeCreated : public ::testing::TestWithParam<CreateCase> {};
+
+// None of these depend on permissions, so they fail for root as for anyone.
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ResultsFileCannotBeCreated,
+    ::testing::Values(
+        CreateCase{"ADirectoryHasTheName",
+                   [](const TempDir& dir) { fs::create_directory(dir / "tarvo.dat"); }, EISDIR},
+        CreateCase{"LinkIntoAMissingDirectory",
+                   [](const TempDir& dir) {
+                     fs::create_symlink(dir / "missing/tarvo.dat", dir / "tarvo.dat");
+                   },
+                   ENOENT},
+        CreateCase{"LinkThroughAPlainFile",
+                   [](const TempDir& dir) {
+                     std::ofstream(dir / "plain");
+                     fs::create_symlink(dir / "plain/tarvo.dat", dir / "tarvo.dat");
+                   },
+                   ENOTDIR},
+        CreateCase{"LinkToItself",
+                   [](const TempDir& dir) { fs::create_symlink("tarvo.dat", dir / "tarvo.dat"); },
+                   ELOOP}),
+    ByName{});
+
+TEST_P(ResultsFileCannotBeCreated, EndsWithTheErrorNumberBeforeAnythingIsShown) {
+  TempDir dir;
+  GetParam().prepare(dir);
+  Child child(dir, {});
+  child.type(typed_dialogue(1994, 1, 1, 3));
+  child.end_input();
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ending) << "no end before the deadline";
+  ASSERT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+  EXPECT_EQ(ending->status, GetParam().error_number);
+  EXPECT_TRUE(is_notice_naming(child.notice(), GetParam().error_number));
+  EXPECT_EQ(child.screen(), "");
+  struct stat info {};
+  EXPECT_FALSE(::stat((dir / "tarvo.dat").c_str(), &info) == 0 && S_ISREG(info.st_mode));
+}
+
+TEST(FullDisk, WriteFailureEndsWithItsErrorNumberAfterTheScreenShowedTheDay) {
+  TempDir dir;
+  fs::create_symlink("/dev/full", dir / "tarvo.dat");
+  Child child(dir, {});
+  child.type(typed_dialogue(1994, 1, 1, 3));
+  child.end_input();  // the end of input stops the run after the first day
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ending) << "no end before the deadline";
+  ASSERT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+  EXPECT_EQ(ending->status, ENOSPC);
+  EXPECT_TRUE(is_notice_naming(child.notice(), ENOSPC));
+  ScreenDays shown = screen_days(child.screen());
+  ASSERT_EQ(shown.whole.size(), 1u);
+  EXPECT_EQ(date_of(shown.whole[0]), " 1. 1.1994");
+  EXPECT_FALSE(shown.closing_shown) << "no later step runs after a failure";
+}
+
+struct LimitCase {
+  const char* name;
+  rlim_t file_size_limit;
+  int status;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    ::testing::Values(
+        // The first buffer of lines is larger than the limit: part of it is stored.
+        LimitCase{"ShortWrite", 10000, 101},
+        // Nothing can be stored at all: the write itself fails.
+        LimitCase{"NoRoomAtAll", 0, EFBIG}),
+    ByName{});
+
+TEST_P(FileSizeLimit, EndsTheRunWithItsStatusKeepingOnlyShownDays) {
+  TempDir dir;
+  ChildSetup setup;
+  setup.file_size_limit = GetParam().file_size_limit;
+  Child child(dir, setup);
+  // Input stays open and no key comes: the run goes on until the file fails.
+  child.type(typed_dialogue(1994, 1, 1, 3));
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ending) << "no end before the deadline";
+  ASSERT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+  EXPECT_EQ(ending->status, GetParam().status);
+  EXPECT_TRUE(is_notice_naming(child.notice(), GetParam().status));
+
+  std::optional<std::string> file = read_whole_file(dir / "tarvo.dat");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size(), GetParam().file_size_limit) << "the write stores what the limit allows";
+  ScreenDays shown = screen_days(child.screen());
+  EXPECT_FALSE(shown.closing_shown);
+  FileDays stored = file_days(*file);
+  EXPECT_TRUE(file_lines_were_shown(stored.whole, shown.whole));
+  // The last line, cut by the limit, is the start of the next shown day's line.
+  if (!stored.cut_short.empty()) {
+    ASSERT_LT(stored.whole.size(), shown.whole.size());
+    EXPECT_TRUE(as_file_line(shown.whole[stored.whole.size()]).starts_with(stored.cut_short))
+        << stored.cut_short;
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::faults

@@ -1,0 +1,145 @@
+#include "tests/faults/transcript.h"
+
+#include <array>
+#include <utility>
+
+namespace tarvo::faults {
+
+const std::string title_screen =
+    "              ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,     \n"
+    "       MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU\n"
+    "\n"
+    "             tarvo 1.0 - efemeride planetare dupa o teorie clasica\n"
+    "\n"
+    "\n"
+    "                                   Apasati :\n"
+    "                          <Enter> pentru continuare\n"
+    "                              <Esc> pentru iesire\n";
+
+const std::string dialogue_to_year =
+    "\n"
+    "                    CIND VA PLICTISITI APASATI O TASTA !          \n"
+    "\n"
+    "\n"
+    "                              data de start : \n"
+    "                                ANUL = ";
+
+const std::string planet_prompt =
+    "          INDICE PLANETA (1=Mercur,2=Venus,3=Marte,..,7=Neptun) = ";
+
+const std::string closing = "\nREZULTATELE IN FISIERUL \"tarvo.dat\" \n";
+
+std::string typed_dialogue(int year, int month, int day, int planet) {
+  std::string typed = "\n";
+  for (int entry : {year, month, day, planet}) typed.append(std::to_string(entry)).append("\n");
+  return typed;
+}
+
+namespace {
+
+std::vector<std::string> split(std::string_view text, std::string_view line_end,
+                               std::string& rest) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(line_end, start)) != std::string_view::npos;
+       start = end + line_end.size()) {
+    lines.emplace_back(text.substr(start, end - start));
+  }
+  rest = std::string(text.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+ScreenDays screen_days(const std::string& screen) {
+  ScreenDays days;
+  std::size_t start = screen.find(planet_prompt);
+  if (start == std::string::npos) return days;
+  std::string_view text(screen);
+  text.remove_prefix(start + planet_prompt.size());
+  if (text.ends_with(closing)) {
+    days.closing_shown = true;
+    text.remove_suffix(closing.size());
+  }
+  days.whole = split(text, "\n", days.cut_short);
+  return days;
+}
+
+FileDays file_days(const std::string& file) {
+  FileDays days;
+  days.whole = split(file, "\r\n", days.cut_short);
+  return days;
+}
+
+std::string date_of(std::string_view line) {
+  // The name takes 7 characters and a blank; the date ends at the first colon.
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon < 8) return {};
+  std::string_view date = line.substr(8, colon - 8);
+  while (date.ends_with(' ')) date.remove_suffix(1);
+  return std::string(date);
+}
+
+namespace {
+
+// The labels of items 8, 9, 13, 17, 19 and 21 of a day line, file then screen.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = {{
+    {" :   asc : ", ": asc: "},
+    {"   dec : ", " dec: "},
+    {"   u.faza : ", " u.faza: "},
+    {"   m.ap : ", " m.ap: "},
+    {"   r.pl-P : ", " r.pl-P: "},
+}};
+
+template <bool to_screen>
+std::string relabel(std::string_view line) {
+  std::string result;
+  std::size_t start = 0;
+  for (const auto& [file_label, screen_label] : labels) {
+    std::string_view from = to_screen ? file_label : screen_label;
+    std::string_view to = to_screen ? screen_label : file_label;
+    std::size_t at = line.find(from, start);
+    if (at == std::string_view::npos) return "not a day line: " + std::string(line);
+    result.append(line.substr(start, at - start)).append(to);
+    start = at + from.size();
+  }
+  result.append(line.substr(start));
+  return result;
+}
+
+}  // namespace
+
+std::string as_screen_line(std::string_view file_line) {
+  return relabel<true>(file_line);
+}
+
+std::string as_file_line(std::string_view screen_line) {
+  return relabel<false>(screen_line);
+}
+
+::testing::AssertionResult file_lines_were_shown(const std::vector<std::string>& file,
+                                                 const std::vector<std::string>& screen) {
+  if (file.size() > screen.size()) {
+    return ::testing::AssertionFailure()
+           << "the file holds " << file.size() << " days, the screen showed " << screen.size();
+  }
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (as_screen_line(file[i]) != screen[i]) {
+      return ::testing::AssertionFailure() << "file line " << i << " \"" << file[i]
+                                           << "\" is not screen line \"" << screen[i] << "\"";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult is_notice_naming(const std::string& notice, int number) {
+  const std::string start = "tarvo: EROARE " + std::to_string(number) + ": ";
+  if (!notice.starts_with(start) || notice.size() <= start.size() + 1 || !notice.ends_with("\n") ||
+      notice.find('\n') != notice.size() - 1) {
+    return ::testing::AssertionFailure()
+           << "not one notice line naming " << number << ": \"" << notice << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace tarvo::faults

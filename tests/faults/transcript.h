@@ -1,0 +1,69 @@
+// What the program shows and writes, taken apart: the fixed texts of the title
+// and the dialogue, the day lines of the screen and of the results file, and the
+// check that the file holds nothing but days the screen showed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarvo::faults {
+
+// The screen up to and including the wait for the title key.
+extern const std::string title_screen;
+// The dialogue's texts before the first entry, ending with the year prompt.
+extern const std::string dialogue_to_year;
+// The last prompt: with input that is not a terminal nothing is echoed, so the
+// first day line follows it directly.
+extern const std::string planet_prompt;
+extern const std::string closing;
+
+// The typed answers: a key at the title, then year, month, day and planet.
+std::string typed_dialogue(int year, int month, int day, int planet);
+
+// The day lines of a screen: everything after the planet prompt and before the
+// closing, cut at the line ends. `cut_short` is a last line without its line
+// end, left by a screen that failed in the middle of it.
+struct ScreenDays {
+  std::vector<std::string> whole;
+  std::string cut_short;
+  bool closing_shown = false;
+};
+ScreenDays screen_days(const std::string& screen);
+
+// The lines of the results file without their CR LF; `cut_short` is what
+// follows the last CR LF.
+struct FileDays {
+  std::vector<std::string> whole;
+  std::string cut_short;
+};
+FileDays file_days(const std::string& file);
+
+// The date of a screen or file line as written ("25.12.32767", " 1. 1.1995").
+std::string date_of(std::string_view line);
+
+// A file line with the screen's labels in place of the file's: equal to the
+// screen line of the same day.
+std::string as_screen_line(std::string_view file_line);
+// The other way: the file line of a shown day.
+std::string as_file_line(std::string_view screen_line);
+
+// Every file line is the screen line at the same place, the name, date and
+// values all alike: the file holds only days that were shown, in their order.
+::testing::AssertionResult file_lines_were_shown(const std::vector<std::string>& file,
+                                                 const std::vector<std::string>& screen);
+
+// The notice the program writes on a failure: one line naming `number`.
+::testing::AssertionResult is_notice_naming(const std::string& notice, int number);
+
+// Names the cases of a table by their `name` field.
+struct ByName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& tested) const {
+    return tested.param.name;
+  }
+};
+
+}  // namespace tarvo::faults
