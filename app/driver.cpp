@@ -172,7 +172,7 @@ std::string_view failure_text(const IoFailure& failure) {
     case Operation::read_keyboard:
       return "citirea de la tastatura a esuat";
     case Operation::read_entry:
-      return "valoarea introdusa nu este un numar intreg";
+      return "nu s-a introdus un numar intreg";
   }
   return "operatie esuata";
 }

@@ -203,7 +203,7 @@ TEST_P(BadEntry, EndsWith106AndAnEmptyFile) {
   ScriptedConsole console(GetParam().typed, 1);
   RunOutcome outcome = run_program(console);
   EXPECT_EQ(outcome.status, 106);
-  EXPECT_EQ(outcome.notice, "tarvo: EROARE 106: valoarea introdusa nu este un numar intreg\n");
+  EXPECT_EQ(outcome.notice, "tarvo: EROARE 106: nu s-a introdus un numar intreg\n");
   EXPECT_TRUE(outcome.file_exists);
   EXPECT_EQ(outcome.file, "");
   EXPECT_EQ(outcome.screen.find("REZULTATELE"), std::string::npos);
