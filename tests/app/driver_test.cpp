@@ -7,42 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/run_harness.h"
+#include "tests/common/screens.h"
 
 namespace tarvo::testing {
 namespace {
 
 using platform::InputMode;
 
-const std::string title_screen =
-    "              ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,     \n"
-    "       MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU\n"
-    "\n"
-    "             tarvo 1.0 - efemeride planetare dupa o teorie clasica\n"
-    "\n"
-    "\n"
-    "                                   Apasati :\n"
-    "                          <Enter> pentru continuare\n"
-    "                              <Esc> pentru iesire\n";
-
-const std::string dialogue =
-    "\n"
-    "                    CIND VA PLICTISITI APASATI O TASTA !          \n"
-    "\n"
-    "\n"
-    "                              data de start : \n"
-    "                                ANUL = "
-    "                                LUNA = "
-    "                                ZIUA = "
-    "\n"
-    "          INDICE PLANETA (1=Mercur,2=Venus,3=Marte,..,7=Neptun) = ";
-
-const std::string closing = "\nREZULTATELE IN FISIERUL \"tarvo.dat\" \n";
-
-std::string typed_dialogue(int year, int month, int day, int planet) {
-  std::string typed = "\n";
-  for (int entry : {year, month, day, planet}) typed.append(std::to_string(entry)).append("\n");
-  return typed;
-}
+using screens::closing;
+using screens::dialogue;
+using screens::title_screen;
+using screens::typed_dialogue;
 
 // The day lines of a run's screen: what stands between the dialogue and the closing.
 std::vector<std::string> screen_day_lines(const RunOutcome& outcome) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/common/screens.h"
 #include "tests/e2e/pty_session.h"
 
 namespace tarvo::e2e {
@@ -21,18 +22,7 @@ inline constexpr std::string_view planet_prompt =
 
 // The screen from the start up to the title's last line, byte for byte.
 inline std::string title_screen() {
-  std::string title(clear_screen);
-  title += std::string(14, ' ') + "ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA," +
-           std::string(5, ' ') + "\r\n";
-  title += std::string(7, ' ') +
-           "MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU\r\n";
-  title += "\r\n";
-  title += std::string(13, ' ') + "tarvo 1.0 - efemeride planetare dupa o teorie clasica\r\n";
-  title += "\r\n\r\n";
-  title += std::string(35, ' ') + "Apasati :\r\n";
-  title += std::string(26, ' ') + "<Enter> pentru continuare\r\n";
-  title += std::string(30, ' ') + "<Esc> pentru iesire\r\n";
-  return title;
+  return std::string(clear_screen) + screens::as_terminal_shows(screens::title_screen);
 }
 
 struct StartEntries {

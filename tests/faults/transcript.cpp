@@ -5,36 +5,6 @@
 
 namespace tarvo::faults {
 
-const std::string title_screen =
-    "              ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,     \n"
-    "       MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU\n"
-    "\n"
-    "             tarvo 1.0 - efemeride planetare dupa o teorie clasica\n"
-    "\n"
-    "\n"
-    "                                   Apasati :\n"
-    "                          <Enter> pentru continuare\n"
-    "                              <Esc> pentru iesire\n";
-
-const std::string dialogue_to_year =
-    "\n"
-    "                    CIND VA PLICTISITI APASATI O TASTA !          \n"
-    "\n"
-    "\n"
-    "                              data de start : \n"
-    "                                ANUL = ";
-
-const std::string planet_prompt =
-    "          INDICE PLANETA (1=Mercur,2=Venus,3=Marte,..,7=Neptun) = ";
-
-const std::string closing = "\nREZULTATELE IN FISIERUL \"tarvo.dat\" \n";
-
-std::string typed_dialogue(int year, int month, int day, int planet) {
-  std::string typed = "\n";
-  for (int entry : {year, month, day, planet}) typed.append(std::to_string(entry)).append("\n");
-  return typed;
-}
-
 namespace {
 
 std::vector<std::string> split(std::string_view text, std::string_view line_end,

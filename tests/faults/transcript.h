@@ -9,19 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/screens.h"
+
 namespace tarvo::faults {
 
-// The screen up to and including the wait for the title key.
-extern const std::string title_screen;
-// The dialogue's texts before the first entry, ending with the year prompt.
-extern const std::string dialogue_to_year;
-// The last prompt: with input that is not a terminal nothing is echoed, so the
-// first day line follows it directly.
-extern const std::string planet_prompt;
-extern const std::string closing;
-
-// The typed answers: a key at the title, then year, month, day and planet.
-std::string typed_dialogue(int year, int month, int day, int planet);
+// The fixed texts of the title, the dialogue and the closing.
+using screens::closing;
+using screens::dialogue_to_year;
+using screens::planet_prompt;
+using screens::title_screen;
+using screens::typed_dialogue;
 
 // The day lines of a screen: everything after the planet prompt and before the
 // closing, cut at the line ends. `cut_short` is a last line without its line
