@@ -215,7 +215,7 @@ TEST(Run, MonthOrPlanetOutOfRangeIsAskedAgainAfterANotice) {
 
 TEST(Run, ResultsFileThatCannotBeCreatedEndsBeforeAnythingIsShown) {
   TempDir dir;
-  ASSERT_EQ(::mkdir(dir.results_path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "tarvo.dat").c_str(), 0755), 0);
   ScriptedConsole console(typed_dialogue(1994, 1, 1, 1), 1);
   RunOutcome outcome = run_program(console, dir);
   EXPECT_EQ(outcome.status, EISDIR);
@@ -225,7 +225,7 @@ TEST(Run, ResultsFileThatCannotBeCreatedEndsBeforeAnythingIsShown) {
 
 TEST(Run, FullDiskForTheResultsFileEndsWithItsErrorNumber) {
   TempDir dir;
-  ASSERT_EQ(::symlink("/dev/full", dir.results_path().c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/full", (dir / "tarvo.dat").c_str()), 0);
   ScriptedConsole console(typed_dialogue(1994, 1, 1, 1), 2);
   RunOutcome outcome = run_program(console, dir);
   EXPECT_EQ(outcome.status, ENOSPC);

@@ -32,22 +32,11 @@ int memory_file(const char* name) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_fd) {
   int screen = screen_fd >= 0 ? screen_fd : memory_file("screen");
   int notice = memory_file("notice");
   RunOutcome outcome;
-  std::string path = dir.results_path();
+  std::string path = dir / "tarvo.dat";
   outcome.status = run_ephemeris(console, screen, notice, path.c_str());
   if (screen_fd < 0) {
     outcome.screen = read_all(screen);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/app/scripted_console.h"
+#include "tests/common/temp_dir.h"
 
 namespace tarvo::testing {
 
@@ -16,19 +17,6 @@ struct RunOutcome {
   std::string notice;
   bool file_exists = false;
   std::string file;
-};
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string results_path() const { return path_ + "/tarvo.dat"; }
-
- private:
-  std::string path_;
 };
 
 // Runs the program; `screen_fd` replaces the captured screen when given.

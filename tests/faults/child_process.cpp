@@ -106,21 +106,6 @@ struct Streams {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-faults-XXXXXX").string();
-  require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::operator/(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
 Child::Child(const TempDir& dir, const ChildSetup& setup)
     : deadline_(std::chrono::steady_clock::now() + case_deadline) {
   // Writing to a child that has gone must give EPIPE here, not kill the test.

@@ -17,21 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "tests/common/temp_dir.h"
+
 namespace tarvo::faults {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+using testing::TempDir;
 
 // What stands behind standard input.
 enum class Input {
