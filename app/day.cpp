@@ -69,6 +69,18 @@ DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
   if (path_ == DayPath::lanes && !astro::lanes_available()) path_ = DayPath::doubles;
 }
 
+void DaySequence::restart(const LoopDate& start, std::int64_t days) {
+  span_.start = start;
+  span_.days = days;
+  handed_out_ = 0;
+  batch_size_ = 0;
+  batch_next_ = 0;
+  next_date_ = start;
+  next_date_ok_ = true;
+  carried_ = false;
+  end_ = SequenceEnd::none;
+}
+
 const Day* DaySequence::next() {
   if (end_ != SequenceEnd::none) return nullptr;
   if (handed_out_ == span_.days) {

@@ -92,6 +92,11 @@ class DaySequence {
 
   DayPath path() const { return path_; }
 
+  // Starts the sequence again at `start` for `days` days, the span's planet,
+  // step and offsets kept: for a worker that computes one block of a longer
+  // sequence after another, whose theory may keep what it has worked out.
+  void restart(const LoopDate& start, std::int64_t days);
+
  private:
   void compute_batch();
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/day.h"
+#include "app/day_lines.h"
 #include "app/entry.h"
 #include "app/loop_calendar.h"
 #include "app/planets.h"
@@ -132,9 +133,9 @@ enum class LoopEnd { key_waiting, calendar_ended };
 // waiting. The key is tested after every day's line, and only there: a key
 // stops the run right after the line of the day being written.
 LoopEnd run_day_loop(Run& run, platform::Console& console) {
-  DaySequence days({.planet = run.planet, .start = run.start}, run.computation);
-  while (const Day* day = days.next()) {
-    write_result_line(day->place, run.planet_name, day->date, run.screen, run.results);
+  DayLines lines({.planet = run.planet, .start = run.start}, run.computation,
+                 LineKind::result_lines);
+  while (lines.write_next(run.screen, run.results)) {
     if (console.key_waiting()) return LoopEnd::key_waiting;
   }
   return LoopEnd::calendar_ended;

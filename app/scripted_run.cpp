@@ -7,6 +7,7 @@
 
 #include "app/csv_row.h"
 #include "app/day.h"
+#include "app/day_lines.h"
 #include "app/driver.h"
 #include "app/loop_calendar.h"
 #include "app/planets.h"
@@ -27,17 +28,6 @@ struct Scripted {
   platform::ResultsFile results;
   Progress progress;
 };
-
-// The day's CSV row takes the place of its screen line; the file gets the very
-// file line the screen line comes with.
-void write_csv_day(Scripted& run, const Day& day, std::string_view planet_name) {
-  static_assert(max_csv_row <= max_result_line);
-  platform::LineRoom room = platform::reserve_line(run.screen, run.results, max_result_line);
-  ResultLineSizes sizes = format_result_lines(day.place, planet_name, day.date.day, day.date.month,
-                                              day.date.year, room.screen, room.file);
-  std::size_t row = format_csv_row(day, room.screen);
-  platform::commit_line(run.screen, run.results, row, sizes.file);
-}
 
 enum class WalkEnd { all_written, key_waiting };
 
@@ -63,19 +53,13 @@ bool stop_asked(platform::Console& console, bool keyboard) {
 WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request) {
   const std::int64_t lines = lines_asked(request);
   const bool keyboard = request.reads_keyboard();
-  const std::string_view planet_name = planet_name_of(request.planet);
   Computation computation = request.computation;
   if (request.csv) computation.path = DayPath::doubles;
-  DaySequence days(
+  DayLines days(
       {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
-      computation);
+      computation, request.csv ? LineKind::csv_rows : LineKind::result_lines);
   std::int64_t done = 0;
-  while (const Day* day = days.next()) {
-    if (request.csv) {
-      write_csv_day(run, *day, planet_name);
-    } else {
-      write_result_line(day->place, planet_name, day->date, run.screen, run.results);
-    }
+  while (days.write_next(run.screen, run.results)) {
     if (++done == lines) break;
     if (stop_asked(console, keyboard)) return WalkEnd::key_waiting;
     note_progress(run.progress, done);
