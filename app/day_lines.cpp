@@ -18,8 +18,9 @@ namespace {
 
 // Days a worker computes at a time: a whole number of lane batches, so that a
 // block's days meet the lanes in the groups of a run on one thread, and enough
-// that a block (some 60 µs of work) outweighs handing it over.
-constexpr std::int64_t block_days = 40 * astro::lane_count;
+// that a block (some 250 µs of work) outweighs handing it over: waking a
+// worker that waits for a free block costs the writer some microseconds.
+constexpr std::int64_t block_days = 160 * astro::lane_count;
 
 // More workers stop paying once the one writer, copying lines into the page
 // cache, is the slower side: about five workers keep it busy with the
@@ -32,9 +33,15 @@ constexpr int precise_worker_cap = 32;
 // under 100 bytes and a CSV row at most max_csv_row; the line writers also ask
 // for max_result_line of room at the end, which the last line gets from the
 // slack. A line that needed more (none does) would make the block grow.
-constexpr std::size_t room_per_line = 192;
-static_assert(max_csv_row <= room_per_line);
-constexpr std::size_t block_bytes = block_days * room_per_line + max_result_line;
+constexpr std::size_t room_per_result_line = 128;
+constexpr std::size_t room_per_csv_row = 192;
+static_assert(max_csv_row <= room_per_csv_row);
+
+std::size_t block_bytes(LineKind kind) {
+  const std::size_t per_line =
+      kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
+  return static_cast<std::size_t>(block_days) * per_line + max_result_line;
+}
 
 int cores_available() {
   cpu_set_t cpus;
@@ -64,13 +71,17 @@ int worker_count(const Computation& computation) {
 // it waits for a worker to fill it as block k, 2k + 1 once block k is in it
 // for the writer, and `stopped` when the workers are to give up.
 struct DayLines::Block {
+  // The buffers are written through here once, so that a run's memory is the
+  // same from its first block to its last.
+  explicit Block(LineKind kind) : screen(block_bytes(kind)), file(block_bytes(kind)) {}
+
   static constexpr std::int64_t stopped = -1;
   std::atomic<std::int64_t> state{0};
   int count = 0;                        // days in it
   bool last = false;                    // no block follows
   SequenceEnd end = SequenceEnd::none;  // for the last block: why the days end there
-  std::vector<char> screen = std::vector<char>(block_bytes);  // touched once, here
-  std::vector<char> file = std::vector<char>(block_bytes);
+  std::vector<char> screen;
+  std::vector<char> file;
   std::vector<std::uint32_t> screen_ends = std::vector<std::uint32_t>(block_days);
   std::vector<std::uint32_t> file_ends = std::vector<std::uint32_t>(block_days);
 };
@@ -145,7 +156,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
   // Enough blocks that every worker has one to fill while the writer copies.
   const int slots = std::min(2 * workers, workers + 8);
   for (int i = 0; i < slots; ++i) {
-    blocks_.push_back(std::make_unique<Block>());
+    blocks_.push_back(std::make_unique<Block>(kind));
     blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
   }
   // Only the writer's thread takes signals: the workers start with all blocked.
