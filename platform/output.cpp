@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -74,6 +75,19 @@ std::size_t shown_part(const OutputBuffer& file_buffer, std::size_t unshown) {
     --cut;
   }
   return cut;
+}
+
+// ext4 takes a file truncated to nothing for one being replaced, and the close
+// that follows writes out everything written since (its auto_da_alloc guard):
+// 150 ms at the end of a run of five million days, where a fresh file closes in
+// microseconds. The guard is kept by the inode until any of its descriptions
+// is released, so a second one, opened and closed while the file is still
+// empty, spends it at no cost. The file stays emptied and locked as before.
+void forget_truncation(int fd) {
+  char own[32];
+  std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+  int second = ::open(own, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (second >= 0) ::close(second);
 }
 
 }  // namespace
@@ -143,8 +157,9 @@ void create_results_file(ResultsFile& file, const char* path) {
   // already empty, makes its close write out everything written since (the file
   // system's guard for files replaced by truncation), which for a fresh file
   // cost a two-second run a fifth of a second at its end.
-  if (file.is_regular && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    fail(Operation::create_results_file, errno);
+  if (file.is_regular && info.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) fail(Operation::create_results_file, errno);
+    forget_truncation(fd);
   }
   // Our own description: from here on writes wait, as on any file.
   int flags = ::fcntl(fd, F_GETFL);
