@@ -281,8 +281,10 @@ void run_steps(Run& run, platform::Console& console) {
 
 }  // namespace
 
+// The days are computed by the classical theory on this thread whatever the
+// computation asks, until the day loop takes it.
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
-                  const char* results_path) {
+                  const char* results_path, const Computation& /*computation*/) {
   auto run = std::make_unique<Run>();
   run->results_path = results_path;
   platform::open_screen(run->screen, screen_fd);

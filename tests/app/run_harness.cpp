@@ -37,7 +37,7 @@ RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_
   int notice = memory_file("notice");
   RunOutcome outcome;
   std::string path = dir / "tarvo.dat";
-  outcome.status = run_ephemeris(console, screen, notice, path.c_str());
+  outcome.status = run_ephemeris(console, screen, notice, path.c_str(), Computation{});
   if (screen_fd < 0) {
     outcome.screen = read_all(screen);
     ::close(screen);
