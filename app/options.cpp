@@ -281,9 +281,8 @@ CommandLine complaint(std::string text) {
 
 // What the options read ask for, once all of them are read.
 CommandLine command_of(CommandLine line, const Seen& seen) {
-  if (seen.help) line.command = Command::help;
   if (seen.help || seen.version) {
-    if (!seen.help) line.command = Command::version;
+    line.command = seen.help ? Command::help : Command::version;
     return line;
   }
   if (!seen.complaint.empty()) return complaint(seen.complaint);
@@ -294,10 +293,12 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
     if (first.empty()) return line;  // the interactive program
     return complaint("tarvo: optiunea " + first + " cere optiunile -p si -d\n");
   }
-  if (seen.date.empty())
+  if (seen.date.empty()) {
     return complaint("tarvo: optiunea " + seen.planet + " cere si optiunea -d\n");
-  if (seen.planet.empty())
+  }
+  if (seen.planet.empty()) {
     return complaint("tarvo: optiunea " + seen.date + " cere si optiunea -p\n");
+  }
   if (!seen.days.empty() && !seen.until.empty()) {
     return complaint("tarvo: optiunile " + seen.days + " si " + seen.until + " nu merg impreuna\n");
   }
