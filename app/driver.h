@@ -20,7 +20,7 @@ namespace tarvo {
 // Returns the exit status: 0, the error number of a failed input or output
 // operation, or 128 plus the number of a signal that stopped the run.
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
-                  const char* results_path, const Computation& computation);
+                  const char* results_path, const Computation& computation = {});
 
 // Writes the one-line notice of a failure, naming the results file as `file`.
 void write_notice(int notice_fd, const platform::IoFailure& failure, std::string_view file);
