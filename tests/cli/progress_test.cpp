@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,10 @@ TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   // Ten million CSV rows: a second or more of work on any machine, even on
   // every core. The rows print every double in full and take the doubles'
   // path, several times slower a day than the lanes'.
-  TerminalRun run = run_with_terminal_on_stderr(
-      dir, {"-p", "1", "-d", "2000-01-01", "-n", "10000000", "--csv", "-o", "/dev/null"});
+  TerminalRun run =
+      run_with_terminal_on_stderr(dir, {"-p", "1", "-d", "2000-01-01", "-n", "10000000", "--csv"});
   EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
   EXPECT_NE(run.terminal.find(" zile pe secunda"), std::string::npos) << run.terminal;
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "the progress took more than its line";
