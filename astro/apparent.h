@@ -1,6 +1,7 @@
 // Kepler's equation and the planet's geocentric place.
 #pragma once
 
+#include "astro/calendar.h"
 #include "astro/elements.h"
 #include "astro/real.h"
 #include "astro/sun.h"
@@ -89,7 +90,7 @@ template <class Real>
 Real right_ascension_hours(Real xi, Real eta) {
   constexpr double degrees_per_hour = 15;
   const Real principal = deg(atan(eta / xi));  // degrees, -90..+90
-  Real alpha = select(xi < 0, principal + 180, select(eta < 0, principal + 360, principal));
+  Real alpha = restore_quadrant(xi, eta, principal, principal + 180, principal + 360);
   alpha = select(xi == 0, select(eta > 0, Real(90), select(eta < 0, Real(270), Real(0))), alpha);
   return alpha / degrees_per_hour;
 }
@@ -127,9 +128,7 @@ BasicApparentPlace<Real> apparent_place(const BasicPlanetElements<Real>& element
   const Real e = elements.eccentricity;
   const Real big_e = solve_kepler(elements.mean_anomaly, e).eccentric_anomaly;  // radians
 
-  constexpr double epoch_1900 = 2415020;      // days
-  constexpr double days_per_century = 36525;  // days
-  const Real t = (julian_day - epoch_1900) / days_per_century;
+  const Real t = julian_centuries(julian_day, epoch_1900);
   const Real obliquity = 23.452294 - 0.013012 * t - 0.000001 * (t * t);  // degrees
 
   const SinCos<Real> omega = sin_cos(rad(elements.perihelion_argument));

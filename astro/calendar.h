@@ -5,6 +5,19 @@
 
 namespace astro {
 
+// The time arguments of the theories: Julian centuries of 36525 days from an
+// epoch given as a Julian Day.
+inline constexpr double days_per_century = 36525;  // days, one Julian century
+inline constexpr double epoch_1900 = 2415020;  // Julian Day of 1900 January 0.5 (Newcomb's epoch)
+inline constexpr double j2000 = 2451545;       // Julian Day of J2000.0, 2000 January 1.5
+
+// T for a Julian Day (days): Julian centuries from `epoch` (a Julian Day),
+// negative before it.
+template <class Real>
+constexpr Real julian_centuries(Real julian_day, double epoch) {
+  return (julian_day - epoch) / days_per_century;
+}
+
 // Julian Day of the instant given by a calendar date and a time of day.
 //
 // Dates up to 1582 October 5 are read in the Julian calendar, later ones in the

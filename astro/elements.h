@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "astro/calendar.h"
+
 namespace astro {
 
 // 1 Mercury, 2 Venus, 3 Mars, 4 Jupiter, 5 Saturn, 6 Uranus, 7 Neptune.
@@ -140,9 +142,7 @@ inline constexpr PlanetRows semi_major_axis = {
 template <class Real>
 BasicPlanetElements<Real> mean_elements(Real julian_day, PlanetIndex planet) {
   using namespace coefficients;
-  constexpr double j2000 = 2451545.0;           // days
-  constexpr double days_per_century = 36525.0;  // days
-  const Real t = (julian_day - j2000) / days_per_century;
+  const Real t = julian_centuries(julian_day, j2000);
 
   const auto row = static_cast<std::size_t>(planet - first_planet);
   const Real l = evaluate(mean_longitude[row], t);            // degrees
