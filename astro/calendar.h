@@ -44,6 +44,14 @@ constexpr Real julian_centuries(Real julian_day, double epoch) {
 // truncation toward zero: the count then runs on without a jump (year 0 January 1
 // is 1721058.5, year -1 January 1 is 1720692.5). The truncation would put three
 // years in four one day high.
+//
+// Reference:
+//   Meeus, J., Astronomical Formulae for Calculators, chapter "Julian Day and
+//   Calendar Date": JD = INT(365.25 y) + INT(30.6001 (m + 1)) + D + 1720994.5
+//   + B, with B = 2 - A + INT(A/4) and A = INT(y/100) for Gregorian dates and
+//   the factor 30.6001, not 30.6, so that the truncation never lands a day low.
+//   The floor for negative years is this program's (see above); the switch
+//   to the Gregorian calendar is tested on the Julian day count of the date.
 double julian_day(std::int16_t hour, std::int16_t minute, std::int16_t offset_hours_1,
                   std::int16_t offset_hours_2, std::int16_t day, std::int16_t month,
                   std::int16_t year, double second);
