@@ -178,12 +178,13 @@ inline constexpr PlanetRows semi_major_axis = {{
 //   the mean dynamical ecliptic and equinox of date, here in the classical form
 //   (L, varpi, Omega, i, e, a) and in arcseconds. The mean longitudes and the
 //   semi-major axes are VSOP82's (as printed in the Connaissance des Temps
-//   1988) rounded to the digits held; the constant terms of varpi, Omega, i and
-//   e follow from its k, h, q, p to within 0.004" and 1e-9.
-//   After Meeus, J., Astronomical Algorithms, table 31.A (the same theory, of
-//   date, in degrees), which differs from these rows in the last digits.
-//   varpi - Omega and L - varpi give the argument of perihelion and the mean
-//   anomaly, as in the same chapter.
+//   1988) rounded to the digits held, without the T^2 terms of Uranus's and
+//   Neptune's axes (below 1e-9 AU a century squared); the constant terms of
+//   varpi, Omega, i and e follow from its k, h, q, p to within 0.01" and 1e-9.
+//   After Meeus, J., Astronomical Algorithms, table 31.A (elements of date
+//   from Bretagnon's theories, in degrees), which differs from these rows in
+//   the last digits. varpi - Omega and L - varpi give the argument of
+//   perihelion and the mean anomaly, as in the same chapter.
 template <class Real>
 BasicPlanetElements<Real> mean_elements(Real julian_day, PlanetIndex planet) {
   using namespace coefficients;
