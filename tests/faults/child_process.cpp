@@ -70,6 +70,19 @@ char process_state(pid_t pid) {
   return text[name_end + 2];
 }
 
+// Whether the process's main thread sleeps in a write, or in the poll that
+// waits for room on a screen left non-blocking: its state, and the system call
+// it is in, from /proc. Its worker threads sleep too, and the main thread
+// sleeps while it waits for them, so a sleeping process alone says nothing
+// about where.
+bool asleep_in_write(pid_t pid) {
+  if (process_state(pid) != 'S') return false;
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(syscall >> number)) return true;  // no such file: the state must do
+  return number == SYS_write || number == SYS_poll || number == SYS_ppoll;
+}
+
 // What the child's descriptors 0, 1 and 2 become: a descriptor to copy there,
 // or -1 to leave that number closed.
 struct Streams {
@@ -324,9 +337,8 @@ bool Child::stall_until_blocked_on_screen() {
     if (ending_) return true;
     int waiting = 0;
     if (::ioctl(screen_fd_, FIONREAD, &waiting) != 0 || waiting == 0) return false;
-    // The day loop never sleeps but in a write to a full screen; seen asleep a
-    // few times in a row, the child is there.
-    asleep = process_state(pid_) == 'S' ? asleep + 1 : 0;
+    // Seen asleep in a write a few times in a row, the child is there.
+    asleep = asleep_in_write(pid_) ? asleep + 1 : 0;
     return asleep >= 3;
   });
   reading_screen_ = true;
