@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // The program run with `arguments`, its streams as `setup` has them.
 ChildSetup running(std::vector<std::string> arguments, ChildSetup setup = {}) {
@@ -29,10 +32,6 @@ struct AnswerCase {
   std::vector<std::string> arguments;
   const char* first_line;
 };
-
-void PrintTo(const AnswerCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class HelpAndVersion : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -76,10 +75,6 @@ struct RefusedCase {
   const char* option;  // the option the complaint must name
   const char* value;   // and the value, where there is one
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class RefusedArguments : public ::testing::TestWithParam<RefusedCase> {};
 

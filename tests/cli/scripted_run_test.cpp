@@ -17,11 +17,14 @@
 #include "app/day.h"
 #include "app/planets.h"
 #include "tests/app/run_harness.h"
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // The program run with `arguments`, its streams as `setup` has them.
 ChildSetup running(std::vector<std::string> arguments, ChildSetup setup = {}) {
@@ -65,10 +68,6 @@ struct ScriptedCase {
   std::size_t lines;  // what the scripted run must write
   const char* results_file = "tarvo.dat";
 };
-
-void PrintTo(const ScriptedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScriptedRunLines : public ::testing::TestWithParam<ScriptedCase> {};
 
@@ -199,10 +198,6 @@ struct QuietInputCase {
   std::string typed;
 };
 
-void PrintTo(const QuietInputCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class InputNeverRead : public ::testing::TestWithParam<QuietInputCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InputNeverRead,
@@ -233,10 +228,6 @@ struct StopCase {
   const char* name;
   std::vector<std::string> arguments;
 };
-
-void PrintTo(const StopCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class StopSignalDuringScriptedRun : public ::testing::TestWithParam<StopCase> {};
 
@@ -355,10 +346,6 @@ struct CsvDateCase {
   const char* written;
 };
 
-void PrintTo(const CsvDateCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class CsvDate : public ::testing::TestWithParam<CsvDateCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,10 +374,6 @@ struct FailureCase {
   int status;
   const char* named;  // what the notice must name
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScriptedRunFailure : public ::testing::TestWithParam<FailureCase> {};
 
