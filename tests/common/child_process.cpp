@@ -1,6 +1,7 @@
 #include "tests/common/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +35,14 @@ std::string describe(const std::optional<Ending>& ending) {
   return ::testing::AssertionSuccess();
 }
 
+Ending ending_of(int wait_status) {
+  Ending ending;
+  ending.exited = WIFEXITED(wait_status);
+  ending.status = ending.exited ? WEXITSTATUS(wait_status) : -1;
+  ending.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+  return ending;
+}
+
 std::optional<Ending> reap_if_ended(pid_t pid) {
   int status = 0;
   rusage usage{};
@@ -42,10 +51,7 @@ std::optional<Ending> reap_if_ended(pid_t pid) {
     got = ::wait4(pid, &status, WNOHANG, &usage);
   } while (got < 0 && errno == EINTR);
   if (got != pid) return std::nullopt;
-  Ending ending;
-  ending.exited = WIFEXITED(status);
-  ending.status = ending.exited ? WEXITSTATUS(status) : -1;
-  ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  Ending ending = ending_of(status);
   ending.max_rss_kib = usage.ru_maxrss;
   return ending;
 }
@@ -81,6 +87,9 @@ bool forbid_core_dumps() {
 bool read_available(int fd, std::string& into) {
   char chunk[65536];
   for (;;) {
+    // Asked first, so that a blocking descriptor never blocks here.
+    pollfd request{fd, POLLIN, 0};
+    if (::poll(&request, 1, 0) <= 0) return true;
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
       into.append(chunk, static_cast<std::size_t>(n));

@@ -53,14 +53,18 @@ std::string describe(const std::optional<Ending>& ending);
 // The child ended before the deadline, killed by `signal_number`.
 ::testing::AssertionResult ended_by_signal(const std::optional<Ending>& ending, int signal_number);
 
+// The end a wait status tells of (one of a child that has ended).
+Ending ending_of(int wait_status);
+
 // The child's end if it has ended (reaped then), nothing while it runs.
 std::optional<Ending> reap_if_ended(pid_t pid);
 
 // Kills the child, stopped or not, and reaps it.
 void kill_and_reap(pid_t pid);
 
-// The words of a command line, as execv takes them; made before the fork,
-// since the child may only exec.
+// The words of a command line, as execv takes them, or the variables of an
+// environment, as execve takes those; made before the fork, since the child
+// may only exec.
 class Command {
  public:
   explicit Command(std::vector<std::string> words);
@@ -81,9 +85,9 @@ void reset_signals_for_exec(const std::vector<int>& ignored = {});
 // Between fork and exec: the program gets no core dumps. False on failure.
 bool forbid_core_dumps();
 
-// Reads what `fd` holds now onto `into`. False once the writers are gone: the
-// end of a pipe, or EIO on a pseudo-terminal's master whose slave is closed.
-// `fd` must be non-blocking, or ready.
+// Reads what `fd` holds now onto `into`, without waiting. False once the
+// writers are gone: the end of a pipe, or EIO on a pseudo-terminal's master
+// whose slave side nobody holds any more.
 bool read_available(int fd, std::string& into);
 
 // A pseudo-terminal of `rows` by `columns`, both sides closed on exec. Throws
