@@ -19,9 +19,9 @@
 
 namespace tarvo::testing {
 
-// Long enough for the slowest case under the sanitizers on a busy machine; only
-// a hang comes near it. It is there so that a hanging program fails the test
-// instead of hanging it: nothing is asserted about how long anything takes.
+// One deadline for a whole case, there only so that a hanging program fails
+// the test instead of hanging it: nothing is asserted about how long anything
+// takes, so each harness sets it far beyond its slowest case.
 class Deadline {
  public:
   explicit Deadline(std::chrono::steady_clock::duration within)

@@ -99,8 +99,7 @@ void add_difference(std::ostringstream& out, const char* name, unsigned long bef
 
 }  // namespace
 
-PtySession::PtySession(const SessionSetup& setup)
-    : deadline_at_(std::chrono::steady_clock::now() + deadline) {
+PtySession::PtySession(const SessionSetup& setup) : deadline_at_(deadline) {
   const testing::PseudoTerminal terminal = testing::open_pseudo_terminal(25, 80);
   master_ = terminal.master;
   slave_ = terminal.slave;
@@ -140,7 +139,7 @@ void PtySession::start_program(const SessionSetup& setup) {
   ::close(report[1]);
   std::array<pid_t, 2> ids{};
   std::size_t got = 0;
-  while (got < sizeof ids && !past_deadline()) {
+  while (got < sizeof ids && !deadline_at_.passed()) {
     pollfd request{report[0], POLLIN, 0};
     if (::poll(&request, 1, 100) <= 0) continue;
     ssize_t n = ::read(report[0], reinterpret_cast<char*>(ids.data()) + got, sizeof ids - got);
@@ -168,10 +167,6 @@ PtySession::~PtySession() {
   if (master_ >= 0) ::close(master_);
 }
 
-bool PtySession::past_deadline() const {
-  return std::chrono::steady_clock::now() >= deadline_at_;
-}
-
 bool PtySession::read_output(milliseconds wait) {
   if (master_closed_) return false;
   pollfd request{master_, POLLIN, 0};
@@ -189,7 +184,7 @@ bool PtySession::wait_for(std::string_view text) {
       mark_ = found + text.size();
       return true;
     }
-    if (past_deadline() || !read_output(milliseconds{100})) return false;
+    if (deadline_at_.passed() || !read_output(milliseconds{100})) return false;
   }
 }
 
@@ -223,7 +218,7 @@ void PtySession::write_as_shell(std::string_view text) {
 
 std::string PtySession::wait_for_exit() {
   while (!(ending_ = testing::reap_if_ended(pid_))) {
-    if (past_deadline()) return testing::describe(ending_);
+    if (deadline_at_.passed()) return testing::describe(ending_);
     read_output(milliseconds{20});
   }
   ended_ = true;
@@ -252,7 +247,7 @@ void PtySession::take_final_state() {
   }
   ::close(slave_);
   slave_ = -1;
-  while (!past_deadline() && read_output(milliseconds{100})) {
+  while (!deadline_at_.passed() && read_output(milliseconds{100})) {
   }
 }
 
@@ -267,7 +262,7 @@ bool PtySession::wait_for_stop() {
       take_final_state();
       return false;
     }
-    if (past_deadline()) return false;
+    if (deadline_at_.passed()) return false;
     read_output(milliseconds{20});
   }
 }
@@ -275,7 +270,7 @@ bool PtySession::wait_for_stop() {
 bool PtySession::wait_for_modes(const std::function<bool(const termios&)>& wanted) {
   for (;;) {
     if (wanted(modes_now())) return true;
-    if (past_deadline()) return false;
+    if (deadline_at_.passed()) return false;
     read_output(milliseconds{20});
   }
 }

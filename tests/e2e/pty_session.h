@@ -122,7 +122,6 @@ class PtySession {
   void start_program(const SessionSetup& setup);
   // Reads what the master side has within `wait`; false once it is closed.
   bool read_output(std::chrono::milliseconds wait);
-  bool past_deadline() const;
   void take_final_state();
 
   testing::TempDir directory_;
@@ -134,7 +133,7 @@ class PtySession {
   bool ended_ = false;
   std::optional<Ending> ending_;
   bool master_closed_ = false;
-  std::chrono::steady_clock::time_point deadline_at_;
+  testing::Deadline deadline_at_;
   std::string output_;
   std::size_t mark_ = 0;
   termios modes_before_{};

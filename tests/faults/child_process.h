@@ -6,7 +6,8 @@
 // hanging program fails the test instead of hanging it: on expiry the child is
 // killed and the call reports false. Nothing is asserted about how long anything
 // takes. A screen that grows past all bounds counts as a hang too. The program
-// gets no core dumps.
+// gets no core dumps. Built on tests/common/child_process.h, which the
+// pseudo-terminal session of tests/e2e shares.
 #pragma once
 
 #include <sys/resource.h>
