@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/computation.h"
 #include "app/loop_calendar.h"
 #include "astro/elements.h"
 
@@ -22,6 +23,7 @@ struct ScriptedRun {
   std::int64_t step = 1;              // days of the loop's calendar from one line to the next
   std::string results_path;           // -o, or the usual results file
   bool csv = false;                   // a CSV table on the screen instead of the lines
+  Computation computation;            // the theory and the threads
 
   // Without -n or -u the run goes on until a key, as the day loop does, and
   // standard input is the keyboard; with either it is never read.

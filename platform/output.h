@@ -15,7 +15,7 @@ namespace platform {
 // Each write to a file in the page cache costs the kernel a fixed amount on top
 // of the copy; at 256 KiB rather than 64 KiB a day of the run costs about 15 ns
 // less (of some 240), and the two buffers still take only half a megabyte.
-inline constexpr std::size_t output_buffer_size = 256 * 1024;
+inline constexpr std::size_t output_buffer_size = 1024 * 1024;
 
 struct OutputBuffer {
   std::size_t size = 0;  // bytes waiting to be written

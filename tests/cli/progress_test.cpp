@@ -53,11 +53,11 @@ std::string visible_line(const std::string& written) {
 
 TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   TempDir dir;
-  // Millions of CSV rows: seconds of work on any machine. The rows print every
-  // double in full and take the doubles' path, several times slower a day than
-  // the lanes', which end three million plain lines in under a second.
+  // Ten million CSV rows: a second or more of work on any machine, even on
+  // every core. The rows print every double in full and take the doubles'
+  // path, several times slower a day than the lanes'.
   TerminalRun run = run_with_terminal_on_stderr(
-      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-o", "/dev/null"});
+      dir, {"-p", "1", "-d", "2000-01-01", "-n", "10000000", "--csv", "-o", "/dev/null"});
   ASSERT_TRUE(ended_by_exit(run.ending));
   EXPECT_EQ(run.ending->status, 0);
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
