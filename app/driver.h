@@ -4,14 +4,12 @@
 #include <string_view>
 
 #include "app/computation.h"
+#include "app/results_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/output.h"
 
 namespace tarvo {
-
-// The results file's name, in the current directory.
-inline constexpr const char* results_file_name = "tarvo.dat";
 
 // Runs the program once, from creating the results file to the closing message.
 //   console       the keyboard (a terminal, a pipe or a script)

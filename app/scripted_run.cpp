@@ -1,9 +1,12 @@
 #include "app/scripted_run.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "app/csv_row.h"
 #include "app/day.h"
@@ -50,10 +53,10 @@ bool stop_asked(platform::Console& console, bool keyboard) {
 // is tested after every line but the last, as the day loop tests it. CSV rows
 // show every double in full, so they take the doubles, the reference: the
 // lanes' doubles may differ from it in their last bits.
-WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request) {
+WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request,
+             Computation computation) {
   const std::int64_t lines = lines_asked(request);
   const bool keyboard = request.reads_keyboard();
-  Computation computation = request.computation;
   if (request.csv) computation.path = DayPath::doubles;
   DayLines days(
       {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
@@ -68,15 +71,19 @@ WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& reque
 }
 
 void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& request,
-               int notice_fd) {
-  platform::create_results_file(run.results, request.results_path.c_str());
+               const Computation& computation, int notice_fd) {
+  // Without -o the file lines are dropped: a run asked for on the command line
+  // writes where it is told, and leaves a tarvo.dat from an earlier run alone.
+  if (!request.results_path.empty()) {
+    platform::create_results_file(run.results, request.results_path.c_str());
+  }
   console.set_mode(InputMode::run);
   // A run until a key has no end to measure progress against.
   start_progress(run.progress, notice_fd, run.screen.is_terminal,
                  request.reads_keyboard() ? 0 : lines_asked(request));
   if (request.csv) platform::write_screen(run.screen, run.results, csv_header);
 
-  WalkEnd end = walk(run, console, request);
+  WalkEnd end = walk(run, console, request, computation);
 
   // The key that stopped the run is read and dropped, as the day loop's is.
   if (end == WalkEnd::key_waiting && request.reads_keyboard() && console.stop_signal() == 0) {
@@ -87,18 +94,41 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   end_progress(run.progress);
 }
 
+// The lines of results file and screen would tear into each other in one file,
+// and the run would empty what the redirection put there before.
+bool refuse_screen_as_results(const ScriptedRun& request, int screen_fd, int notice_fd) {
+  if (request.results_path.empty() ||
+      !platform::is_same_file(request.results_path.c_str(), screen_fd)) {
+    return false;
+  }
+  std::string line = "tarvo: -o '" + request.results_path +
+                     "' este chiar iesirea standard; ce contine deja s-ar pierde\n";
+  std::size_t written = 0;
+  (void)platform::write_fully(notice_fd, line.data(), line.size(), &written);
+  return true;
+}
+
+bool is_broken_pipe(const IoFailure& failure) {
+  return failure.operation == platform::Operation::write_screen && failure.error_number == EPIPE;
+}
+
 }  // namespace
 
-int run_scripted(platform::Console& console, const ScriptedRun& request, int screen_fd,
-                 int notice_fd) {
+int run_scripted(platform::Console& console, const ScriptedRun& request,
+                 const Computation& computation, int screen_fd, int notice_fd) {
+  if (refuse_screen_as_results(request, screen_fd, notice_fd)) return usage_status;
   auto run = std::make_unique<Scripted>();
   platform::open_screen(run->screen, screen_fd);
   int status = 0;
   try {
-    run_steps(*run, console, request, notice_fd);
+    run_steps(*run, console, request, computation, notice_fd);
   } catch (const IoFailure& failure) {
     end_progress(run->progress);
-    if (console.stop_signal() == 0) {
+    // A stop signal that came first explains the failure. A closed pipe ends
+    // the run quietly, as it ends the other tools of a pipeline (`| head`): the
+    // file already holds the days that reached the screen.
+    if (console.stop_signal() == 0 &&
+        !(is_broken_pipe(failure) && console.end_by_signal(SIGPIPE))) {
       status =
           end_with_failure(run->screen, run->results, notice_fd, failure, request.results_path);
     }

@@ -1,5 +1,6 @@
 // The progress line of a long scripted run, on a terminal standing behind
 // standard error while the lines go elsewhere.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,13 +54,14 @@ std::string visible_line(const std::string& written) {
 
 TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   TempDir dir;
-  // Ten million CSV rows: a second or more of work on any machine, even on
-  // every core. The rows print every double in full and take the doubles'
-  // path, several times slower a day than the lanes'.
+  // Three million CSV rows on one thread: seconds of work on any machine. The
+  // rows print every double in full and take the doubles' path, several times
+  // slower a day than the lanes'.
   TerminalRun run = run_with_terminal_on_stderr(
-      dir, {"-p", "1", "-d", "2000-01-01", "-n", "10000000", "--csv", "-o", "/dev/null"});
+      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"});
   ASSERT_TRUE(ended_by_exit(run.ending));
   EXPECT_EQ(run.ending->status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
   EXPECT_NE(run.terminal.find(" zile pe secunda"), std::string::npos) << run.terminal;
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "the progress took more than its line";
