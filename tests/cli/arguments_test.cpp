@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "tests/common/case_names.h"
 #include "tests/common/lines.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // The program run with `arguments`, its streams as `setup` has them.
 ChildSetup running(std::vector<std::string> arguments, ChildSetup setup = {}) {
@@ -30,10 +33,6 @@ struct AnswerCase {
   std::vector<std::string> arguments;
   const char* first_line;
 };
-
-void PrintTo(const AnswerCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class HelpAndVersion : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -106,10 +105,6 @@ struct InteractiveCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const InteractiveCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class InteractiveArguments : public ::testing::TestWithParam<InteractiveCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,10 +139,6 @@ struct RefusedCase {
   const char* value;      // and the value, where there is one
   const char* also = "";  // and this, where it must say more
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class RefusedArguments : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -1,66 +1,34 @@
 // The progress line of a long scripted run, on a terminal standing behind
 // standard error while the lines go elsewhere.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/common/temp_dir.h"
+#include "tests/faults/child_process.h"
 
-namespace tarvo::testing {
+namespace tarvo::faults {
 namespace {
 
 struct TerminalRun {
-  int status = -1;
+  std::optional<Ending> ending;
   std::string terminal;  // what standard error's terminal received
 };
 
 // Runs tarvo with `arguments`, standard input /dev/null, the lines to /dev/null
 // and standard error on a pseudo-terminal, and reads that terminal to the end.
 TerminalRun run_with_terminal_on_stderr(const TempDir& dir, std::vector<std::string> arguments) {
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
-  std::vector<char*> argv;
-  std::string name = "tarvo";
-  argv.push_back(name.data());
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::dup2(null_in, 0) < 0 || ::dup2(null_out, 1) < 0 || ::dup2(slave, 2) < 0) ::_exit(125);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    ::execv(TARVO_BINARY, argv.data());
-    ::_exit(127);
-  }
-  ::close(slave);
-  ::close(null_in);
-  ::close(null_out);
+  ChildSetup setup;
+  setup.input = Input::dev_null;
+  setup.screen = Screen::dev_null;
+  setup.notice = Notice::terminal;
+  setup.arguments = std::move(arguments);
+  Child child(dir, setup);
   TerminalRun run;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = ::read(master, chunk, sizeof chunk);
-    if (n > 0) {
-      run.terminal.append(chunk, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the child has closed its side
-    }
-  }
-  ::close(master);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.ending = child.finish();
+  run.terminal = child.notice();
   return run;
 }
 
@@ -91,7 +59,8 @@ TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   // slower a day than the lanes'.
   TerminalRun run = run_with_terminal_on_stderr(
       dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"});
-  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(ended_by_exit(run.ending));
+  EXPECT_EQ(run.ending->status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
   EXPECT_NE(run.terminal.find(" zile pe secunda"), std::string::npos) << run.terminal;
@@ -104,9 +73,10 @@ TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
 TEST(ProgressLine, AShortRunShowsNothing) {
   TempDir dir;
   TerminalRun run = run_with_terminal_on_stderr(dir, {"-p", "1", "-d", "2000-01-01", "-n", "10"});
-  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(ended_by_exit(run.ending));
+  EXPECT_EQ(run.ending->status, 0);
   EXPECT_EQ(run.terminal, "");
 }
 
 }  // namespace
-}  // namespace tarvo::testing
+}  // namespace tarvo::faults

@@ -19,11 +19,14 @@
 #include "app/day.h"
 #include "app/planets.h"
 #include "tests/app/run_harness.h"
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // The program run with `arguments`, its streams as `setup` has them.
 ChildSetup running(std::vector<std::string> arguments, ChildSetup setup = {}) {
@@ -77,10 +80,6 @@ struct ScriptedCase {
   std::size_t lines;                   // what the scripted run must write
   const char* results_file = nullptr;  // the -o file the arguments name, if any
 };
-
-void PrintTo(const ScriptedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScriptedRunLines : public ::testing::TestWithParam<ScriptedCase> {};
 
@@ -223,10 +222,6 @@ struct NoFileCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const NoFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class WithoutOutputOption : public ::testing::TestWithParam<NoFileCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,10 +254,6 @@ struct QuietInputCase {
   std::string typed;
 };
 
-void PrintTo(const QuietInputCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class InputNeverRead : public ::testing::TestWithParam<QuietInputCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InputNeverRead,
@@ -293,10 +284,6 @@ struct StopCase {
   const char* name;
   std::vector<std::string> arguments;
 };
-
-void PrintTo(const StopCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class StopSignalDuringScriptedRun : public ::testing::TestWithParam<StopCase> {};
 
@@ -417,10 +404,6 @@ struct CsvDateCase {
   const char* written;
 };
 
-void PrintTo(const CsvDateCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class CsvDate : public ::testing::TestWithParam<CsvDateCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -450,10 +433,6 @@ struct FailureCase {
   const char* named;  // what the notice must name
   std::vector<int> ignored_signals = {};
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScriptedRunFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -504,10 +483,6 @@ struct PipeCase {
   std::vector<std::string> arguments;
   const char* results_file;  // nullptr: the run names none
 };
-
-void PrintTo(const PipeCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ClosedPipe : public ::testing::TestWithParam<PipeCase> {};
 
@@ -560,10 +535,6 @@ struct SameFileCase {
   const char* redirect;  // the shell's redirection of standard output
   int status;
 };
-
-void PrintTo(const SameFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class OutputIsTheScreen : public ::testing::TestWithParam<SameFileCase> {};
 
