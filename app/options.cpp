@@ -10,6 +10,7 @@
 
 #include "app/driver.h"
 #include "app/planets.h"
+#include "tarvo/version.h"
 
 namespace tarvo {
 
@@ -36,8 +37,17 @@ const std::string_view usage_text =
     "  -V, --version         versiunea\n";
 
 const std::string_view version_text =
-    "tarvo 1.0\n"
+    "tarvo " TARVO_VERSION
+    "\n"
     "teorie clasica de precizie redusa: Soarele din 1900, elementele orbitale medii J2000.0\n";
+
+// After the version, as GNU programs give them: who holds the copyright, the
+// licence, and what it allows.
+const std::string_view licence_text =
+    "Copyright (C) 2026 the tarvo developers\n"
+    "Licenta MIT <https://opensource.org/licenses/MIT>.\n"
+    "Acesta este software liber: sunteti liber sa il modificati si sa il redistribuiti.\n"
+    "Nu exista NICIO GARANTIE, in limitele permise de lege.\n";
 
 namespace {
 

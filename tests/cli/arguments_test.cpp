@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "app/options.h"
+#include "tarvo/version.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
@@ -41,10 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AnswerCase{"ShortHelp", {"-h"}, "Utilizare:"},
                       AnswerCase{"LongHelp", {"--help"}, "Utilizare:"},
                       AnswerCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, "Utilizare:"},
-                      AnswerCase{"ShortVersion", {"-V"}, "tarvo 1.0"},
-                      AnswerCase{"LongVersion", {"--version"}, "tarvo 1.0"},
-                      AnswerCase{
-                          "VersionAfterARun", {"-p", "1", "-d", "2000-01-01", "-V"}, "tarvo 1.0"}),
+                      AnswerCase{"ShortVersion", {"-V"}, "tarvo " TARVO_VERSION},
+                      AnswerCase{"LongVersion", {"--version"}, "tarvo " TARVO_VERSION},
+                      AnswerCase{"VersionAfterARun",
+                                 {"-p", "1", "-d", "2000-01-01", "-V"},
+                                 "tarvo " TARVO_VERSION}),
     ByName{});
 
 TEST_P(HelpAndVersion, GoesToStandardOutputWithStatusZeroAndTouchesNoFile) {
@@ -65,9 +68,25 @@ TEST(Version, IsTheNameAndNumberThenOneLineOnTheTheory) {
   Child child(dir, running({"--version"}));
   ASSERT_TRUE(child.finish());
   std::string rest = child.screen().substr(child.screen().find('\n') + 1);
-  EXPECT_TRUE(child.screen().starts_with("tarvo 1.0\n"));
+  EXPECT_TRUE(child.screen().starts_with("tarvo " TARVO_VERSION "\n"));
+  ASSERT_TRUE(rest.ends_with(licence_text)) << child.screen();
+  rest.resize(rest.size() - licence_text.size());
   EXPECT_FALSE(rest.empty());
   EXPECT_EQ(rest.find('\n'), rest.size() - 1) << "more than one line after the number";
+}
+
+// As GNU programs end their version: the copyright, the licence with where to
+// read it, that the program is free, and that it comes without warranty.
+TEST(Version, EndsWithTheCopyrightAndTheLicence) {
+  TempDir dir;
+  Child child(dir, running({"--version"}));
+  ASSERT_TRUE(child.finish());
+  EXPECT_TRUE(child.screen().ends_with(
+      "\nCopyright (C) 2026 the tarvo developers\n"
+      "Licenta MIT <https://opensource.org/licenses/MIT>.\n"
+      "Acesta este software liber: sunteti liber sa il modificati si sa il redistribuiti.\n"
+      "Nu exista NICIO GARANTIE, in limitele permise de lege.\n"))
+      << child.screen();
 }
 
 struct RefusedCase {
