@@ -26,16 +26,17 @@ struct Scripted : DayState {
   platform::Screen screen;
   platform::ResultsFile results;
   Progress progress;
+  CsvRowFilter csv_rows;
 };
 
-// The day's CSV row takes the place of its screen line; the file gets the very
-// file line the screen line comes with.
+// The day's CSV row takes the place of its screen line (a day without a row has
+// none); the file gets the very file line the screen line comes with.
 void write_csv_day(Scripted& run) {
   static_assert(max_csv_row <= max_result_line);
   platform::LineRoom room = platform::reserve_line(run.screen, run.results, max_result_line);
   ResultLineSizes sizes = format_result_lines(run.place, run.planet_name, run.day, run.month,
                                               run.year, room.screen, room.file);
-  std::size_t row = format_csv_row(run, room.screen);
+  std::size_t row = run.csv_rows.keeps(run.julian_day) ? format_csv_row(run, room.screen) : 0;
   platform::commit_line(run.screen, run.results, row, sizes.file);
 }
 
