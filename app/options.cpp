@@ -33,6 +33,8 @@ const std::string_view usage_text =
     "  -s, --step=PAS        o linie la fiecare PAS zile (implicit 1)\n"
     "  -o, --output=FISIER   fisierul de rezultate (implicit tarvo.dat)\n"
     "      --csv             pe iesirea standard un tabel CSV in locul liniilor\n"
+    "                        in calendarul civil (iulian pina la 4.10.1582, apoi\n"
+    "                        gregorian), cel mult un rind pe zi civila, in ordine\n"
     "  -h, --help            acest text\n"
     "  -V, --version         versiunea\n";
 
