@@ -82,7 +82,7 @@ CivilDate civil_date_of(double julian_day) {
                                           : gregorian_date(day_number);
 }
 
-std::size_t format_csv_row(const DayState& day, char* out) {
+std::size_t format_csv_row(const Day& day, char* out) {
   char* start = out;
   const CivilDate date = civil_date_of(day.julian_day);
   out = write_padded(out, date.year, 4);

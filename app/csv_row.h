@@ -41,7 +41,7 @@ CivilDate civil_date_of(double julian_day);
 // date as YYYY-MM-DD with at least four digits of year and a minus sign before
 // a negative one, each number as the shortest text that reads back to the same
 // double, and a line end. Returns the row's size.
-std::size_t format_csv_row(const DayState& day, char* out);
+std::size_t format_csv_row(const Day& day, char* out);
 
 // Which days of a run get a row: each row is a later instant than the row
 // before it, so that the Julian Days rise strictly and no instant appears

@@ -133,11 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     ByName{});
 
 TEST_P(CsvRowDate, IsTheCivilDateOfTheDaysJulianDay) {
-  DayState day;
-  day.year = GetParam().date.year;
-  day.month = GetParam().date.month;
-  day.day = GetParam().date.day;
-  day.julian_day = julian_day_of(day.year, day.month, day.day);
+  const LoopDate& date = GetParam().date;
+  const Day day{date, julian_day_of(date.year, date.month, date.day), {}};
   char row[max_csv_row];
   std::string written(row, format_csv_row(day, row));
   EXPECT_EQ(written.substr(0, written.find(',')), GetParam().written) << written;
