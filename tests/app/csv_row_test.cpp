@@ -100,8 +100,14 @@ TEST(CivilDate, EveryJulianDayIsTheNextDateAndReadsBackThroughTheJulianDay) {
     } else {
       expected = {previous.year + 1, 1, 1};
     }
-    ASSERT_EQ(text_of(date), text_of(expected)) << "Julian Day " << julian_day;
-    ASSERT_EQ(julian_day_of(date.year, date.month, date.day), julian_day) << text_of(date);
+    // Fields compared, not texts: 24 million dates.
+    if (date.year != expected.year || date.month != expected.month || date.day != expected.day) {
+      FAIL() << "Julian Day " << julian_day << ": " << text_of(date) << ", not "
+             << text_of(expected);
+    }
+    if (julian_day_of(date.year, date.month, date.day) != julian_day) {
+      FAIL() << text_of(date) << " reads back to another Julian Day than " << julian_day;
+    }
     previous = date;
   }
   EXPECT_EQ(text_of(previous), "32767-12-31");
