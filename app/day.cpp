@@ -41,18 +41,20 @@ void compute_place(DayState& state) {
   state.place = astro::apparent_place(state.elements, state.julian_day, state.sun, state.planet);
 }
 
-// The date `step` days of the loop's calendar after `date`; false, leaving it,
-// when the calendar ends first. A step of one day takes the stepper, which also
-// walks on from a typed day beyond its month's end; longer steps count days.
-bool step_by(LoopDate& date, std::int64_t step) {
-  if (step == 1) return step_date(date);
+}  // namespace
+
+bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last) {
+  if (step == 1) {
+    LoopDate next = date;
+    if (!step_date(next) || loop_date_after(next, last)) return false;
+    date = next;
+    return true;
+  }
   const std::int64_t next = loop_day_number(date) + step;
-  if (next > loop_day_number(last_loop_date)) return false;
+  if (next > loop_day_number(last)) return false;
   date = loop_date_of(next);
   return true;
 }
-
-}  // namespace
 
 void compute_day(DayState& state) {
   state.julian_day = astro::julian_day(0, 0, state.offset_hours_1, state.offset_hours_2, state.day,
@@ -121,7 +123,7 @@ void DaySequence::compute_batch() {
     previous = date;
     previous_jd = day.julian_day;
     ++batch_size_;
-    next_date_ok_ = step_by(date, span_.step);
+    next_date_ok_ = step_days(date, span_.step, span_.last);
     if (!next_date_ok_ || batch_size_ == wanted) break;
   }
   next_date_ = date;

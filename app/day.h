@@ -54,12 +54,14 @@ struct Day {
 };
 
 // The days a sequence walks: from `start`, `step` days of the loop's calendar
-// apart, at most `days` of them, and never past the calendar's last date.
+// apart, at most `days` of them, and never past `last` (the calendar's last
+// date, or the last its theory covers).
 struct DaySpan {
   astro::PlanetIndex planet = 3;  // 1..7
   LoopDate start;
   std::int64_t step = 1;  // 1 or more
   std::int64_t days = std::numeric_limits<std::int64_t>::max();
+  LoopDate last = last_loop_date;
   std::int16_t offset_hours_1 = 0;  // hours: only tests set them
   std::int16_t offset_hours_2 = 0;
 };
@@ -68,7 +70,7 @@ struct DaySpan {
 enum class SequenceEnd {
   none,            // it has one
   days_done,       // the span's count of days is handed out
-  calendar_ended,  // the loop's calendar has no later date
+  calendar_ended,  // no later date: the span's last date is passed
 };
 
 // Hands out the days of a span one at a time, in order:
@@ -111,6 +113,11 @@ class DaySequence {
   bool carried_ = false;      // whether a day before the batch's first was computed
   SequenceEnd end_ = SequenceEnd::none;
 };
+
+// The date `step` days of the loop's calendar after `date`; false, leaving it,
+// when that would pass `last`. A step of one day takes the stepper, which also
+// walks on from a typed day beyond its month's end; longer steps count days.
+bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last);
 
 // Writes the day's screen line and file line into the two buffers, flushing both
 // first when either has less room than the longest line. Throws IoFailure.

@@ -119,10 +119,10 @@ struct DayLines::Cursor {
       if (claim.count == wanted) {
         left -= wanted;
         if (left == 0) claim.end = SequenceEnd::days_done;
-        if (left > 0 && !step_days(date)) claim.end = SequenceEnd::calendar_ended;
+        if (left > 0 && !step(date)) claim.end = SequenceEnd::calendar_ended;
         break;
       }
-      if (!step_days(date)) {
+      if (!step(date)) {
         claim.end = SequenceEnd::calendar_ended;
         break;
       }
@@ -133,13 +133,7 @@ struct DayLines::Cursor {
     return true;
   }
 
-  bool step_days(LoopDate& date) const {
-    if (span.step == 1) return step_date(date);
-    const std::int64_t next = loop_day_number(date) + span.step;
-    if (next > loop_day_number(last_loop_date)) return false;
-    date = loop_date_of(next);
-    return true;
-  }
+  bool step(LoopDate& date) const { return step_days(date, span.step, span.last); }
 };
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
@@ -154,7 +148,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
   cursor_->left = span.days;
   cursor_->next_date = span.start;
   // Enough blocks that every worker has one to fill while the writer copies.
-  const int slots = std::min(2 * workers, workers + 8);
+  const int slots = workers + 8;
   for (int i = 0; i < slots; ++i) {
     blocks_.push_back(std::make_unique<Block>(kind));
     blocks_.back()->state.store(2 * i, std::memory_order_relaxed);

@@ -194,7 +194,7 @@ TEST_P(DaySequenceOnPath, HandsOutTheSpansCountAtItsStep) {
   }
 }
 
-// The days ahead take each Julian Day from the day before where they can; every
+// The sequence takes each Julian Day from the day before where it can; every
 // one must still be the Julian Day of its own date, wherever the loop's calendar
 // and the Julian Day's part or the formula jumps: a typed day 0 or 31 April,
 // 29 February of a century year, the reform of October 1582, month and year

@@ -86,11 +86,11 @@ std::string visible_line(const std::string& written) {
 
 TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   TempDir dir;
-  // Ten million CSV rows: a second or more of work on any machine, even on
-  // every core. The rows print every double in full and take the doubles'
-  // path, several times slower a day than the lanes'.
-  TerminalRun run =
-      run_with_terminal_on_stderr(dir, {"-p", "1", "-d", "2000-01-01", "-n", "10000000", "--csv"});
+  // Three million CSV rows on one thread: seconds of work on any machine. The
+  // rows print every double in full and take the doubles' path, several times
+  // slower a day than the lanes'.
+  TerminalRun run = run_with_terminal_on_stderr(
+      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
