@@ -38,7 +38,8 @@ constexpr std::size_t room_per_csv_row = 192;
 static_assert(max_csv_row <= room_per_csv_row);
 
 std::size_t block_bytes(LineKind kind) {
-  const std::size_t per_line = kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
+  const std::size_t per_line =
+      kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
 }
 
