@@ -20,11 +20,13 @@ constexpr double j2000 = 2451545.0;        // days, TT
 constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
 
-// libnova remembers the last instant of each body in static variables, so two
-// threads in one of its functions at once would race; every call goes through here.
-std::mutex& libnova_mutex() {
-  static std::mutex mutex;
-  return mutex;
+// libnova remembers the last instant and place of each body in static variables
+// of that body's function, so two threads in one of them at once would race; the
+// series summation (ln_calc_series) and ln_vsop87_to_fk5 keep nothing. One lock
+// per body's function: the Earth's and a planet's series may run at once.
+std::mutex& libnova_mutex(int body) {
+  static std::array<std::mutex, 8> mutexes;
+  return mutexes[static_cast<std::size_t>(body)];
 }
 
 struct Matrix {
@@ -64,7 +66,7 @@ Vector heliocentric(int body, double tt) {
   ln_helio_posn fk5{};
   ln_helio_posn twice{};
   {
-    const std::lock_guard<std::mutex> lock(libnova_mutex());
+    const std::lock_guard<std::mutex> lock(libnova_mutex(body));
     helio_functions[body](tt, &fk5);
     twice = fk5;
     ln_vsop87_to_fk5(&twice, tt);
@@ -93,8 +95,42 @@ Vector sun_barycentric_velocity(double tt) {
                 barycentric_pv[1][2] - heliocentric_pv[1][2]};
 }
 
+// The Earth's offset from the Earth-Moon barycentre at `tt` (days, TT), AU, and
+// its rate, AU/day, ICRS axes: -m_Moon / (m_Earth + m_Moon) times the Moon's
+// geocentric position and velocity from ERFA's eraMoon98 (Meeus' abridged
+// ELP2000-82B, GCRS). Taken out of the Earth's vector before it is interpolated,
+// it leaves the barycentre's yearly orbit, which wants far fewer nodes than the
+// Moon's monthly pull; it is put back at each instant. What eraMoon98 misses of
+// the Moon (and VSOP87 of the pull) stays in the interpolated part.
+void lunar_offset(double tt, Vector& offset, Vector& rate) {
+  constexpr double earth_moon_mass_ratio = 81.30056;  // IAU 2009 (DE405's is 81.30056)
+  constexpr double share = 1 / (1 + earth_moon_mass_ratio);
+  double moon[2][3];
+  eraMoon98(tt, 0, moon);
+  for (std::size_t c = 0; c < 3; ++c) {
+    offset[c] = -share * moon[0][c];
+    rate[c] = -share * moon[1][c];
+  }
+}
+
+constexpr int sun_velocity_body = -1;
+constexpr int earth_less_moon_body = -2;
+
+// The value the track of `body` interpolates: see detail::Track.
 Vector sample(int body, double tt) {
-  return body < 0 ? sun_barycentric_velocity(tt) : heliocentric(body, tt);
+  if (body == sun_velocity_body) {
+    return sun_barycentric_velocity(tt);
+  }
+  if (body == earth_less_moon_body) {
+    Vector earth = heliocentric(0, tt);
+    Vector offset{}, rate{};
+    lunar_offset(tt, offset, rate);
+    for (std::size_t c = 0; c < 3; ++c) {
+      earth[c] -= offset[c];
+    }
+    return earth;
+  }
+  return heliocentric(body, tt);
 }
 
 double dot(const Vector& a, const Vector& b) {
@@ -139,23 +175,25 @@ bool covers(double julian_day_ut) {
 Spacing spacing(PlanetIndex planet) {
   // Chosen so the interpolated place keeps within 1 milliarcsecond of the direct
   // series at the planet's least distance from the Earth (the test holds it),
-  // with the fewest series calls a day: Mercury's is the quickest motion and
-  // the Earth's carries the Moon's 27-day pull.
+  // with the fewest series calls a day: Mercury's is the quickest motion, and
+  // the Earth's carries the Moon's 27-day pull. Taking that pull out first
+  // (lunar_offset) leaves 6e-9 AU of it in the interpolated Earth, under 1 mas
+  // from Jupiter outwards but not for the planets that come nearer.
   switch (planet) {
     case 1:
-      return {32, 20, 32, 18};
+      return {48, 26, 32, 18, false};
     case 2:
-      return {64, 12, 32, 18};
+      return {64, 12, 32, 18, false};
     case 3:
-      return {64, 12, 32, 18};
+      return {128, 18, 32, 18, false};
     case 4:
-      return {128, 16, 64, 28};
+      return {128, 16, 128, 16, true};
     case 5:
-      return {128, 20, 48, 20};
+      return {128, 20, 128, 16, true};
     case 6:
-      return {256, 30, 48, 20};
+      return {256, 30, 128, 16, true};
     default:
-      return {128, 16, 48, 20};
+      return {128, 16, 128, 16, true};
   }
 }
 
@@ -195,11 +233,12 @@ const chebyshev::Segment& Track::segment_for(double tt) {
 
 void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate) {
   if (series_ == Series::direct) {
-    value = sample(body_, tt);
+    const int body = body_ == earth_less_moon_body ? 0 : body_;
+    value = sample(body, tt);
     if (rate != nullptr) {
       constexpr double step = 0.05;  // days; the central difference errs by 1e-9 AU/day
-      const Vector before = sample(body_, tt - step);
-      const Vector after = sample(body_, tt + step);
+      const Vector before = sample(body, tt - step);
+      const Vector after = sample(body, tt + step);
       for (std::size_t c = 0; c < 3; ++c) {
         (*rate)[c] = (after[c] - before[c]) / (2 * step);
       }
@@ -207,6 +246,16 @@ void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* r
     return;
   }
   chebyshev::evaluate(segment_for(tt), tt, value.data(), rate != nullptr ? rate->data() : nullptr);
+  if (body_ == earth_less_moon_body) {
+    Vector offset{}, offset_rate{};
+    lunar_offset(tt, offset, offset_rate);
+    for (std::size_t c = 0; c < 3; ++c) {
+      value[c] += offset[c];
+      if (rate != nullptr) {
+        (*rate)[c] += offset_rate[c];
+      }
+    }
+  }
 }
 
 }  // namespace detail
@@ -214,8 +263,9 @@ void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* r
 Ephemeris::Ephemeris(PlanetIndex planet, Series series)
     : planet_index_(planet),
       planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
-      earth_(0, spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      sun_velocity_(-1, 256, 12, series) {}
+      earth_(spacing(planet).earth_less_moon ? earth_less_moon_body : 0, spacing(planet).earth_days,
+             spacing(planet).earth_nodes, series),
+      sun_velocity_(sun_velocity_body, 256, 12, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
