@@ -16,8 +16,8 @@ inline constexpr double delta_t_last_year = 3000;
 // the lunar secular acceleration is applied (it matters only before 1600 and
 // after 2150, and is below a second in between).
 // Reference: F. Espenak and J. Meeus, "Five Millennium Canon of Solar Eclipses:
-// -1999 to +3000", NASA/TP-2006-214141 (2006), section 2.6, "Polynomial
-// expressions for Delta T".
+// -1999 to +3000", NASA/TP-2006-214141 (2006), "Polynomial expressions for
+// Delta T".
 double delta_t_seconds(double year);
 
 // The decimal year of the instant `julian_day` (any time scale, days), counted
