@@ -187,13 +187,13 @@ Spacing spacing(PlanetIndex planet) {
     case 3:
       return {128, 18, 32, 18, false};
     case 4:
-      return {128, 16, 128, 16, true};
+      return {128, 16, 256, 24, true};
     case 5:
-      return {128, 20, 128, 16, true};
+      return {128, 20, 256, 24, true};
     case 6:
-      return {256, 30, 128, 16, true};
+      return {256, 30, 256, 24, true};
     default:
-      return {128, 16, 128, 16, true};
+      return {256, 22, 256, 24, true};
   }
 }
 

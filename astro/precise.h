@@ -81,12 +81,15 @@ class Ephemeris {
   //   magnitude            visual, Mallama and Hilton 2018 (astro/magnitude_model.h)
   //   geocentric_distance  AU, light-time corrected (Horizons' delta)
   // The chain: TT = UT + Delta T (astro/delta_t.h); the Earth's heliocentric
-  // position and velocity at TT and the planet's at TT - tau, from VSOP87 in
-  // the ICRS axes; tau iterated to 1e-12 day; the Sun's motion during tau from
-  // its barycentric velocity (ERFA eraEpv00), so the vector is the barycentric
-  // one; eraLd for the Sun's deflection, eraAb for the annual aberration with
-  // the Earth's barycentric velocity; IAU 2006 precession with IAU 2000B
-  // nutation (eraNut00b, eraPn06) from GCRS to the true equator of date.
+  // position and velocity at TT and the planet's at TT - tau, from VSOP87
+  // (libnova, ecliptic and equinox of J2000) turned into the ICRS axes, through
+  // the Chebyshev segments of spacing(); for Jupiter outwards the Earth's segments
+  // interpolate it with the Moon's pull taken out (ERFA eraMoon98) and put back;
+  // tau iterated to 1e-12 day; the Sun's motion during tau from its barycentric
+  // velocity (ERFA eraEpv00), so the vector is the barycentric one; eraLd for the
+  // Sun's deflection, eraAb for the annual aberration with the Earth's
+  // barycentric velocity; IAU 2006 precession with IAU 2000B nutation
+  // (eraNut00b, eraPn06) from GCRS to the true equator and equinox of date.
   // Undefined outside covers(); accurate within it.
   ApparentPlace place(double julian_day_ut);
 

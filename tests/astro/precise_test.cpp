@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "astro/calendar.h"
@@ -145,6 +146,36 @@ TEST(Interpolation, ConsecutiveDaysFitOneSegmentPerSegmentLength) {
     const astro::precise::Spacing s = astro::precise::spacing(planet);
     EXPECT_LE(ephemeris.planet_fits(), days / s.planet_days + 2) << planet;
     EXPECT_LE(ephemeris.earth_fits(), days / s.earth_days + 2) << planet;
+  }
+}
+
+// Objects on separate threads at once, all of the same planet (so the same libnova
+// function and the same nodes), give what one object alone gives.
+TEST(Threads, SeparateObjectsAtOnceGiveTheSamePlacesAsOneAlone) {
+  constexpr int days = 400;
+  const double start = julian_day_0h(2030, 5, 1);
+  std::vector<double> alone(days);
+  Ephemeris reference(1);
+  for (int i = 0; i < days; ++i) {
+    alone[static_cast<std::size_t>(i)] = reference.place(start + i).right_ascension;
+  }
+  constexpr int threads = 4;
+  std::vector<std::vector<double>> together(threads, std::vector<double>(days));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&together, t, start] {
+      Ephemeris own(1);
+      for (int i = 0; i < days; ++i) {
+        together[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] =
+            own.place(start + i).right_ascension;
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(together[static_cast<std::size_t>(t)], alone) << t;
   }
 }
 
