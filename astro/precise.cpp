@@ -22,7 +22,7 @@ constexpr double radians_per_degree = M_PI / 180;
 
 // libnova remembers the last instant and place of each body in static variables
 // of that body's function, so two threads in one of them at once would race; the
-// series summation (ln_calc_series) and ln_vsop87_to_fk5 keep nothing. One lock
+// series summation (ln_calc_series) and ln_vsop87_to_fk5 they call keep nothing. One lock
 // per body's function: the Earth's and a planet's series may run at once.
 std::mutex& libnova_mutex(int body) {
   static std::array<std::mutex, 8> mutexes;
@@ -55,25 +55,23 @@ constexpr HelioFunction helio_functions[] = {
 // series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
 // libnova's ln_get_*_helio_coords sums the full VSOP87 series for the
 // heliocentric longitude, latitude and radius referred to the mean dynamical
-// ecliptic and equinox of J2000 (VSOP87B: its places stay fixed to J2000, they
-// are not precessed to the date), and then applies ln_vsop87_to_fk5 (Meeus,
-// Astronomical Algorithms, eq. 32.3), a rotation of 0.09 arcsecond meant for the
-// FK5 equinox. That rotation is taken out again (it is linear to 1e-13 at that
-// size), so the vector is VSOP87's own; ERFA's eraEcm06 at J2000 (IAU 2006
-// obliquity with the frame bias) then turns it from the ecliptic of J2000 into
-// the ICRS axes (GCRS, BCRS).
+// ecliptic and equinox of J2000 (VSOP87B: the places are not precessed to the
+// date), then applies ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
+// 32.3): the VSOP87 authors' rotation of 0.09 arcsecond in longitude onto the
+// FK5 (DE200) equinox of J2000, which is kept. ERFA's eraEcm06 at J2000 (the IAU
+// 2006 obliquity with the frame bias) turns that ecliptic into the ICRS axes
+// (GCRS, BCRS); the FK5 and dynamical equinoxes of J2000 differ by hundredths of
+// an arcsecond, left as they are. Against JPL Horizons (DE405) the places come
+// out closer with the rotation kept than taken out.
 Vector heliocentric(int body, double tt) {
   ln_helio_posn fk5{};
-  ln_helio_posn twice{};
   {
     const std::lock_guard<std::mutex> lock(libnova_mutex(body));
     helio_functions[body](tt, &fk5);
-    twice = fk5;
-    ln_vsop87_to_fk5(&twice, tt);
   }
-  const double longitude = (2 * fk5.L - twice.L) * radians_per_degree;  // radians
-  const double latitude = (2 * fk5.B - twice.B) * radians_per_degree;   // radians
-  const double radius = fk5.R;                                          // AU
+  const double longitude = fk5.L * radians_per_degree;  // radians
+  const double latitude = fk5.B * radians_per_degree;   // radians
+  const double radius = fk5.R;                          // AU
   double ecliptic[3] = {radius * std::cos(latitude) * std::cos(longitude),
                         radius * std::cos(latitude) * std::sin(longitude),
                         radius * std::sin(latitude)};

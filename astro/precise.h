@@ -82,7 +82,7 @@ class Ephemeris {
   //   geocentric_distance  AU, light-time corrected (Horizons' delta)
   // The chain: TT = UT + Delta T (astro/delta_t.h); the Earth's heliocentric
   // position and velocity at TT and the planet's at TT - tau, from VSOP87
-  // (libnova, ecliptic and equinox of J2000) turned into the ICRS axes, through
+  // (libnova, ecliptic of J2000, FK5 equinox) turned into the ICRS axes, through
   // the Chebyshev segments of spacing(); for Jupiter outwards the Earth's segments
   // interpolate it with the Moon's pull taken out (ERFA eraMoon98) and put back;
   // tau iterated to 1e-12 day; the Sun's motion during tau from its barycentric

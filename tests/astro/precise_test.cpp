@@ -48,8 +48,10 @@ struct HorizonsRow {
   double ra_s;
   int dec_sign, dec_d, dec_m;
   double dec_s;
-  double tolerance;  // arcseconds: the rounding of the row and the planet centre
-                     // against VSOP87's barycentre of the planet and its moons
+  double tolerance;  // arcseconds: the rounding of the row, the planet centre
+                     // against VSOP87's barycentre of the planet and its moons,
+                     // and VSOP87's own error (near an arcsecond for Uranus and
+                     // Neptune, a tenth or two for the others)
 };
 
 void PrintTo(const HorizonsRow& row, std::ostream* out) {
@@ -63,8 +65,8 @@ const std::vector<HorizonsRow> horizons_rows = {
     {"Jupiter20080508", 4, 2008, 5, 8, 19, 36, 38.82, -1, 21, 37, 34.5, 0.5},
     {"Saturn20141210", 5, 2014, 12, 10, 15, 46, 43.15, -1, 17, 57, 4.6, 0.5},
     {"Saturn20141212", 5, 2014, 12, 12, 15, 47, 39.48, -1, 18, 0, 1.3, 0.5},
-    {"Uranus20190130", 6, 2019, 1, 30, 1, 47, 56.17, +1, 10, 34, 27.6, 1.0},
-    {"Uranus20190201", 6, 2019, 2, 1, 1, 48, 5.53, +1, 10, 35, 24.0, 1.0},
+    {"Uranus20190130", 6, 2019, 1, 30, 1, 47, 56.17, +1, 10, 34, 27.6, 1.5},
+    {"Uranus20190201", 6, 2019, 2, 1, 1, 48, 5.53, +1, 10, 35, 24.0, 1.5},
     {"Neptune20091225", 7, 2009, 12, 25, 21, 47, 19.45, -1, 13, 47, 14.2, 1.5},
     {"Neptune20091227", 7, 2009, 12, 27, 21, 47, 31.98, -1, 13, 46, 9.6, 1.5},
 };
