@@ -2,13 +2,12 @@
 
 #include <erfa.h>
 #include <erfam.h>
-#include <libnova/libnova.h>
 
 #include <cmath>
-#include <mutex>
 
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
+#include "astro/vsop87.h"
 
 namespace astro::precise {
 
@@ -19,15 +18,6 @@ using Vector = std::array<double, 3>;
 constexpr double j2000 = 2451545.0;        // days, TT
 constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
-
-// libnova remembers the last instant and place of each body in static variables
-// of that body's function, so two threads in one of them at once would race; the
-// series summation (ln_calc_series) and ln_vsop87_to_fk5 they call keep nothing. One lock
-// per body's function: the Earth's and a planet's series may run at once.
-std::mutex& libnova_mutex(int body) {
-  static std::array<std::mutex, 8> mutexes;
-  return mutexes[static_cast<std::size_t>(body)];
-}
 
 struct Matrix {
   double m[3][3];
@@ -42,21 +32,13 @@ const Matrix& icrs_to_ecliptic_j2000() {
   return rotation;
 }
 
-using HelioFunction = void (*)(double, ln_helio_posn*);
-
-// Index 0 the Earth, 1..7 the planets.
-constexpr HelioFunction helio_functions[] = {
-    ln_get_earth_helio_coords,  ln_get_mercury_helio_coords, ln_get_venus_helio_coords,
-    ln_get_mars_helio_coords,   ln_get_jupiter_helio_coords, ln_get_saturn_helio_coords,
-    ln_get_uranus_helio_coords, ln_get_neptune_helio_coords,
-};
-
 // The heliocentric position of body 0..7 (0 the Earth) at `tt` (days, TT; the
 // series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
-// libnova's ln_get_*_helio_coords sums the full VSOP87 series for the
-// heliocentric longitude, latitude and radius referred to the mean dynamical
-// ecliptic and equinox of J2000 (VSOP87B: the places are not precessed to the
-// date), then applies ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
+// astro::vsop87 sums libnova's full VSOP87 series as its ln_get_*_helio_coords
+// does (or has libnova do it, astro/vsop87.h), for the heliocentric longitude,
+// latitude and radius referred to the mean dynamical ecliptic and equinox of
+// J2000 (VSOP87B: the places are not precessed to the date), then applies
+// ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
 // 32.3): the VSOP87 authors' rotation of 0.09 arcsecond in longitude onto the
 // FK5 (DE200) equinox of J2000, which is kept. ERFA's eraEcm06 at J2000 (the IAU
 // 2006 obliquity with the frame bias) turns that ecliptic into the ICRS axes
@@ -64,14 +46,10 @@ constexpr HelioFunction helio_functions[] = {
 // an arcsecond, left as they are. Against JPL Horizons (DE405) the places come
 // out closer with the rotation kept than taken out.
 Vector heliocentric(int body, double tt) {
-  ln_helio_posn fk5{};
-  {
-    const std::lock_guard<std::mutex> lock(libnova_mutex(body));
-    helio_functions[body](tt, &fk5);
-  }
-  const double longitude = fk5.L * radians_per_degree;  // radians
-  const double latitude = fk5.B * radians_per_degree;   // radians
-  const double radius = fk5.R;                          // AU
+  const vsop87::Spherical fk5 = vsop87::heliocentric(body, tt);
+  const double longitude = fk5.longitude * radians_per_degree;  // radians
+  const double latitude = fk5.latitude * radians_per_degree;    // radians
+  const double radius = fk5.radius;                             // AU
   double ecliptic[3] = {radius * std::cos(latitude) * std::cos(longitude),
                         radius * std::cos(latitude) * std::sin(longitude),
                         radius * std::sin(latitude)};

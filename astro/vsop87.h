@@ -1,0 +1,55 @@
+// The VSOP87 heliocentric places of libnova's bodies, summed by this program from
+// libnova's own coefficient tables, thread-safe and several times quicker than
+// libnova's summation; libnova itself, under a lock, where its tables cannot be
+// taken or do not reproduce it.
+#pragma once
+
+#include <cstddef>
+
+namespace astro::vsop87 {
+
+// body: 0 the Earth, 1 Mercury .. 7 Neptune (astro/elements.h's planet numbers).
+inline constexpr int body_count = 8;
+
+// A heliocentric place as libnova's ln_get_*_helio_coords gives it: VSOP87B,
+// referred to the mean ecliptic of J2000 and turned onto the FK5 equinox
+// (ln_vsop87_to_fk5).
+struct Spherical {
+  double longitude;  // degrees, 0 up to 360
+  double latitude;   // degrees
+  double radius;     // AU
+};
+
+// How heliocentric() sums the series.
+enum class Summation {
+  vector,  // SLEEF's vector cosine, four terms at once where the CPU has AVX2 and FMA;
+           // within 1e-15 of libnova's sum, not bit for bit (the program's)
+  libm,    // the C library's cosine one term after another, in libnova's order: bit
+           // for bit libnova's own result
+};
+
+// The place of `body` at `julian_day` (days, TDB; libnova's argument), summed by
+// this program. The first call for a body takes its tables from libnova (once,
+// whichever thread asks) and checks the sums against libnova at a few dates, to
+// 1e-11 radian and AU; where that fails (another libnova, whose calls are not
+// seen), libnova computes the places under a lock, as from_libnova() does.
+// Safe to call from several threads at once; no lock once the tables are taken.
+Spherical heliocentric(int body, double julian_day, Summation summation = Summation::vector);
+
+// The same place from libnova's ln_get_*_helio_coords itself, one call at a time
+// per body (libnova keeps each body's last place in static variables).
+Spherical from_libnova(int body, double julian_day);
+
+// Whether heliocentric() sums `body`'s series itself (its tables were taken and
+// reproduce libnova), taking them if not yet done.
+bool sums_itself(int body);
+
+// While set, heliocentric() asks libnova for every place, as where the tables
+// could not be taken: for tests and comparisons. Not to be changed while
+// another thread computes places.
+void use_libnova_only(bool only);
+
+// The number of terms of `body`'s series, 0 where it does not sum them itself.
+std::size_t term_count(int body);
+
+}  // namespace astro::vsop87

@@ -1,0 +1,32 @@
+// The vector summation of a series for astro/vsop87.cpp: built for AVX2 and FMA
+// on x86-64 (vsop87_avx2.cpp), absent elsewhere (vsop87_none.cpp).
+#pragma once
+
+#include <cstddef>
+
+namespace astro::vsop87::detail {
+
+// Whether this CPU runs vector_sum().
+bool vector_sum_available();
+
+// Four consecutive terms of a series, A cos(B + C t) each, the last group of a
+// series filled with terms of A = B = C = 0, which add exactly nothing.
+struct alignas(32) Four {
+  double a[4];  // amplitudes: radians, or AU
+  double b[4];  // phases, radians
+  double c[4];  // frequencies, radians per Julian millennium
+};
+
+// The sum over the `count` groups of the terms A cos(B + C t), t in Julian
+// millennia: each argument rounded as the scalar product and sum are (no fused
+// multiply-add), the cosine SLEEF's (1.0 ulp), the partial sums of the lanes
+// added at the end.
+double vector_sum(const Four* fours, std::size_t count, double t);
+
+// The same terms, their cosines four at a time, added one after another in
+// their order, as libnova adds them: for a series whose first term outweighs
+// the others (a mean motion), whose running sum then rounds at that term's
+// last bit, so the sum keeps libnova's roundings rather than its own.
+double vector_sum_in_order(const Four* fours, std::size_t count, double t);
+
+}  // namespace astro::vsop87::detail

@@ -1,0 +1,149 @@
+#include "astro/vsop87.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "astro/precise.h"
+#include "tests/common/case_names.h"
+
+namespace {
+
+using astro::vsop87::Spherical;
+using astro::vsop87::Summation;
+
+constexpr double radians_per_degree = M_PI / 180;
+
+struct BodyCase {
+  std::string name;
+  int body;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::vector<BodyCase> bodies = {
+    {"Earth", 0},   {"Mercury", 1}, {"Venus", 2},  {"Mars", 3},
+    {"Jupiter", 4}, {"Saturn", 5},  {"Uranus", 6}, {"Neptune", 7},
+};
+
+// Instants across the precise theory's years and a little beyond, at odd hours,
+// and two far outside where the powers of t weigh most.
+std::vector<double> table_days() {
+  std::vector<double> days;
+  for (double day = 2086307.5; day <= 2816787.5; day += 7304.871) {
+    days.push_back(day);
+  }
+  days.push_back(2451545.0);
+  days.push_back(1000000.5);
+  days.push_back(3500000.25);
+  return days;
+}
+
+class Series : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(Series, TablesAreTakenFromTheInstalledLibnova) {
+  EXPECT_TRUE(astro::vsop87::sums_itself(GetParam().body));
+  EXPECT_GT(astro::vsop87::term_count(GetParam().body), 1000u);
+}
+
+// The C library's cosine in libnova's order of summation and combination: the
+// tables, their order and the powers of t are libnova's exactly when every bit is.
+TEST_P(Series, SummedTermAfterTermGiveLibnovasBits) {
+  const int body = GetParam().body;
+  for (const double day : table_days()) {
+    const Spherical own = astro::vsop87::heliocentric(body, day, Summation::libm);
+    const Spherical theirs = astro::vsop87::from_libnova(body, day);
+    EXPECT_EQ(own.longitude, theirs.longitude) << day;
+    EXPECT_EQ(own.latitude, theirs.latitude) << day;
+    EXPECT_EQ(own.radius, theirs.radius) << day;
+  }
+}
+
+// The vector summation within 1e-13 radian (0.02 microarcsecond) and 1e-13 AU
+// of libnova's, including 3000 years outside the theory's range; its longitude
+// keeps libnova's roundings of the mean motion, which alone would be 2e-11.
+TEST_P(Series, VectorSumsAgreeWithLibnovaToATenthOfAMicroarcsecond) {
+  const int body = GetParam().body;
+  constexpr double tolerance = 1e-13;  // radians, AU
+  for (const double day : table_days()) {
+    const Spherical own = astro::vsop87::heliocentric(body, day, Summation::vector);
+    const Spherical theirs = astro::vsop87::from_libnova(body, day);
+    EXPECT_NEAR(std::remainder(own.longitude - theirs.longitude, 360.0) * radians_per_degree, 0,
+                tolerance)
+        << day;
+    EXPECT_NEAR((own.latitude - theirs.latitude) * radians_per_degree, 0, tolerance) << day;
+    EXPECT_NEAR(own.radius, theirs.radius, tolerance) << day;
+    EXPECT_GE(own.longitude, 0) << day;
+    EXPECT_LT(own.longitude, 360) << day;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, Series, ::testing::ValuesIn(bodies), tarvo::testing::ByName{});
+
+// libnova's own places, as where the tables cannot be taken, give the program's
+// places to within a microarcsecond, the distance to 1e-12 AU.
+TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
+  const double start = 2460676.5;  // 2025 January 1
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    astro::precise::Ephemeris own(planet);
+    std::vector<astro::ApparentPlace> places;
+    for (int i = 0; i < 100; ++i) {
+      places.push_back(own.place(start + 3 * i));
+    }
+    astro::vsop87::use_libnova_only(true);
+    astro::precise::Ephemeris libnova(planet);
+    for (int i = 0; i < 100; ++i) {
+      const astro::ApparentPlace place = libnova.place(start + 3 * i);
+      const astro::ApparentPlace& expected = places[static_cast<std::size_t>(i)];
+      // 1 microarcsecond, in hours and degrees.
+      EXPECT_NEAR(place.right_ascension, expected.right_ascension, 1e-6 / 54000)
+          << planet << " " << i;
+      EXPECT_NEAR(place.declination, expected.declination, 1e-6 / 3600) << planet << " " << i;
+      EXPECT_NEAR(place.geocentric_distance, expected.geocentric_distance, 1e-12)
+          << planet << " " << i;
+      EXPECT_NEAR(place.magnitude, expected.magnitude, 1e-10) << planet << " " << i;
+    }
+    astro::vsop87::use_libnova_only(false);
+  }
+}
+
+// Every planet's object on its own thread at once, two of each, the Earth's
+// series shared by all: the places one object alone gives, bit for bit.
+TEST(Threads, EveryPlanetAtOnceGivesThePlacesOfEachAlone) {
+  constexpr int days = 120;
+  const double start = 2457023.5;  // 2015 January 1
+  const auto walk = [start](astro::PlanetIndex planet) {
+    std::vector<double> values;
+    astro::precise::Ephemeris ephemeris(planet);
+    for (int i = 0; i < days; ++i) {
+      const astro::ApparentPlace place = ephemeris.place(start + 2 * i);
+      values.push_back(place.right_ascension);
+      values.push_back(place.declination);
+      values.push_back(place.geocentric_distance);
+    }
+    return values;
+  };
+  std::vector<std::vector<double>> alone;
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    alone.push_back(walk(planet));
+  }
+  std::vector<std::vector<double>> together(14);
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < together.size(); ++t) {
+    workers.emplace_back(
+        [&together, &walk, t] { together[t] = walk(static_cast<astro::PlanetIndex>(1 + t % 7)); });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  for (std::size_t t = 0; t < together.size(); ++t) {
+    EXPECT_EQ(together[t], alone[t % 7]) << t;
+  }
+}
+
+}  // namespace
