@@ -45,8 +45,7 @@ const Matrix& icrs_to_ecliptic_j2000() {
 // (GCRS, BCRS); the FK5 and dynamical equinoxes of J2000 differ by hundredths of
 // an arcsecond, left as they are. Against JPL Horizons (DE405) the places come
 // out closer with the rotation kept than taken out.
-Vector heliocentric(int body, double tt) {
-  const vsop87::Spherical fk5 = vsop87::heliocentric(body, tt);
+Vector icrs(const vsop87::Spherical& fk5) {
   const double longitude = fk5.longitude * radians_per_degree;  // radians
   const double latitude = fk5.latitude * radians_per_degree;    // radians
   const double radius = fk5.radius;                             // AU
@@ -54,9 +53,12 @@ Vector heliocentric(int body, double tt) {
                         radius * std::cos(latitude) * std::sin(longitude),
                         radius * std::sin(latitude)};
   Matrix rotation = icrs_to_ecliptic_j2000();  // ERFA's arguments are not const
-  double icrs[3];
-  eraTrxp(rotation.m, ecliptic, icrs);
-  return Vector{icrs[0], icrs[1], icrs[2]};
+  double axes[3];
+  eraTrxp(rotation.m, ecliptic, axes);
+  return Vector{axes[0], axes[1], axes[2]};
+}
+Vector heliocentric(int body, double tt) {
+  return icrs(vsop87::heliocentric(body, tt));
 }
 
 // The Sun's barycentric velocity at `tt` (days, TT as TDB), AU/day, BCRS: the
@@ -176,7 +178,11 @@ Spacing spacing(PlanetIndex planet) {
 namespace detail {
 
 Track::Track(int body, double length, int count, Series series)
-    : body_(body), length_(length), count_(count), series_(series) {}
+    : body_(body), length_(length), count_(count), series_(series) {
+  if (series == Series::interpolated && body != sun_velocity_body) {
+    nodes_.emplace(body == earth_less_moon_body ? 0 : body, length, count);
+  }
+}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
   const double start = j2000 + std::floor((tt - j2000) / length_) * length_;
@@ -192,9 +198,25 @@ const chebyshev::Segment& Track::segment_for(double tt) {
   segment.count = count_;
   segment.components = 3;
   std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
+  std::array<vsop87::Spherical, chebyshev::max_nodes> places{};
+  if (nodes_) {
+    nodes_->at_nodes(start, places.data());
+  }
   for (int k = 0; k < count_; ++k) {
     const double t = start + length_ * (chebyshev::node(k, count_) + 1) / 2;
-    const Vector v = sample(body_, t);
+    Vector v{};
+    if (!nodes_) {
+      v = sample(body_, t);
+    } else {
+      v = icrs(places[static_cast<std::size_t>(k)]);
+      if (body_ == earth_less_moon_body) {
+        Vector offset{}, rate{};
+        lunar_offset(t, offset, rate);
+        for (std::size_t c = 0; c < 3; ++c) {
+          v[c] -= offset[c];
+        }
+      }
+    }
     auto& row = values[static_cast<std::size_t>(k)];
     row[0] = v[0];
     row[1] = v[1];

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "astro/apparent.h"
 #include "astro/chebyshev.h"
 #include "astro/elements.h"
+#include "astro/vsop87.h"
 
 namespace astro::precise {
 
@@ -59,14 +61,16 @@ class Track {
   std::array<bool, 2> filled_{};
   int newest_ = 0;
   int fits_ = 0;
+  std::optional<vsop87::NodeSampler> nodes_;  // the body's series at the nodes
 };
 
 }  // namespace detail
 
 // The apparent place of one planet, day after day. One object per thread: it
 // keeps the segments of the days it was asked; separate objects may be used on
-// separate threads at once (the calls into libnova, which keeps static state,
-// are serialized inside).
+// separate threads at once, without waiting for each other (astro/vsop87.h; only
+// where libnova's tables cannot be taken are the calls into libnova, which keeps
+// static state, serialized inside).
 class Ephemeris {
  public:
   // planet: 1 Mercury .. 7 Neptune (astro/elements.h); undefined outside.

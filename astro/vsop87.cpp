@@ -92,14 +92,14 @@ std::mutex& libnova_mutex(int body) {
   return mutexes[static_cast<std::size_t>(body)];
 }
 
-// The place of `body` at `julian_day` (days, TDB) from its taken tables, summed
-// as libnova's body functions sum them: t in Julian millennia from J2000; each
-// coordinate ((S0 + S1 t) + S2 t^2) + ..., the powers t^(k+1) = t^k t; the
+// A place from the sums of its series, as libnova's body functions form it:
+// each coordinate ((S0 + S1 t) + S2 t^2) + ..., the powers t^(k+1) = t^k t; the
 // longitude and latitude turned into degrees, the longitude reduced to 0..360;
 // then libnova's ln_vsop87_to_fk5 (which keeps no state) onto the FK5 equinox.
-Spherical combine(const Body& body, int index, double julian_day, Summation summation) {
-  const double t = (julian_day - j2000) / days_per_millennium;
-  const bool vector = summation == Summation::vector && detail::vector_sum_available();
+//   sums         one per series, in libnova's order
+//   t            Julian millennia from J2000 (TDB)
+//   julian_day   the same instant, days
+Spherical place_from_sums(int index, const double* sums, double t, double julian_day) {
   std::array<double, 3> coordinates{};
   std::size_t series = 0;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -107,16 +107,11 @@ Spherical combine(const Body& body, int index, double julian_day, Summation summ
     double value = 0;
     double power = 1;
     for (int i = 0; i < count; ++i, ++series) {
-      const std::vector<detail::Four>& fours = body.fours[series];
-      const double sum = !vector ? libm_sum(body.tables[series].terms, body.tables[series].count, t)
-                         : body.in_order[series]
-                             ? detail::vector_sum_in_order(fours.data(), fours.size(), t)
-                             : detail::vector_sum(fours.data(), fours.size(), t);
       if (i == 0) {
-        value = sum;
+        value = sums[series];
       } else {
         power *= t;
-        value += sum * power;
+        value += sums[series] * power;
       }
     }
     coordinates[k] = value;
@@ -125,6 +120,22 @@ Spherical combine(const Body& body, int index, double julian_day, Summation summ
                       ln_rad_to_deg(coordinates[1]), coordinates[2]};
   ln_vsop87_to_fk5(&place, julian_day);
   return Spherical{place.L, place.B, place.R};
+}
+
+// The place of `body` at `julian_day` (days, TDB) from its taken tables, t in
+// Julian millennia from J2000 as libnova takes it.
+Spherical combine(const Body& body, int index, double julian_day, Summation summation) {
+  const double t = (julian_day - j2000) / days_per_millennium;
+  const bool vector = summation == Summation::vector && detail::vector_sum_available();
+  std::array<double, most_series> sums{};
+  for (std::size_t series = 0; series < body.tables.size(); ++series) {
+    const std::vector<detail::Four>& fours = body.fours[series];
+    sums[series] = !vector ? libm_sum(body.tables[series].terms, body.tables[series].count, t)
+                   : body.in_order[series]
+                       ? detail::vector_sum_in_order(fours.data(), fours.size(), t)
+                       : detail::vector_sum(fours.data(), fours.size(), t);
+  }
+  return place_from_sums(index, sums.data(), t, julian_day);
 }
 
 // Takes the tables of body `index` from one call of its libnova function, as
@@ -204,6 +215,114 @@ Body& taken(int index) {
 }
 
 }  // namespace
+
+namespace detail {
+
+// The offsets of one body's terms to the nodes of segments of one length.
+struct NodePlan {
+  int body;
+  double length;  // days
+  int count;      // nodes, even
+  std::size_t pair_vectors;
+  std::vector<double> offsets;          // Julian millennia, node k at centre + offsets[k]
+  std::vector<std::vector<Quad>> rows;  // per series, see node_sums()
+};
+
+}  // namespace detail
+
+namespace {
+
+std::shared_ptr<const detail::NodePlan> make_plan(int index, double length, int count) {
+  const Body& body = taken(index);
+  if (!body.own || count % 2 != 0 || count < 2 || count > 32 || !detail::vector_sum_available()) {
+    return nullptr;
+  }
+  auto plan = std::make_shared<detail::NodePlan>();
+  plan->body = index;
+  plan->length = length;
+  plan->count = count;
+  const auto pairs = static_cast<std::size_t>(count / 2);
+  plan->pair_vectors = (pairs + 3) / 4;
+  // Node k (k < count/2) at +d_k, node count-1-k at -d_k: chebyshev::node's
+  // cos(pi (k + 1/2) / n) is odd about the middle.
+  for (int k = 0; k < count; ++k) {
+    const int pair = k < count / 2 ? k : count - 1 - k;
+    const double half = length * std::cos(M_PI * (pair + 0.5) / count) / 2;  // days
+    plan->offsets.push_back((k < count / 2 ? half : -half) / days_per_millennium);
+  }
+  const std::size_t vectors = plan->pair_vectors;
+  for (const std::vector<detail::Four>& fours : body.fours) {
+    std::vector<detail::Quad> rows(fours.size() * 4 * 2 * vectors, detail::Quad{});
+    for (std::size_t term = 0; term < fours.size() * 4; ++term) {
+      const detail::Four& four = fours[term / 4];
+      const double a = four.a[term % 4];
+      const double c = four.c[term % 4];
+      detail::Quad* row = rows.data() + term * 2 * vectors;
+      for (std::size_t pair = 0; pair < pairs; ++pair) {
+        const double angle = c * plan->offsets[pair];
+        row[pair / 4].v[pair % 4] = a * std::cos(angle);
+        row[vectors + pair / 4].v[pair % 4] = a * std::sin(angle);
+      }
+    }
+    plan->rows.push_back(std::move(rows));
+  }
+  return plan;
+}
+
+// One plan per body, segment length and node count for the whole program: made
+// by the first object to ask, under a lock held only while looking up or making.
+std::shared_ptr<const detail::NodePlan> plan_for(int index, double length, int count) {
+  static std::mutex mutex;
+  static std::vector<std::shared_ptr<const detail::NodePlan>> plans;
+  static std::vector<std::array<double, 3>> keys;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i][0] == index && keys[i][1] == length && keys[i][2] == count) {
+      return plans[i];
+    }
+  }
+  std::shared_ptr<const detail::NodePlan> plan = make_plan(index, length, count);
+  keys.push_back({static_cast<double>(index), length, static_cast<double>(count)});
+  plans.push_back(plan);
+  return plan;
+}
+
+}  // namespace
+
+NodeSampler::NodeSampler(int body, double length, int count)
+    : body_(body), length_(length), count_(count), plan_(plan_for(body, length, count)) {}
+
+void NodeSampler::at_nodes(double start, Spherical* places) const {
+  if (plan_ == nullptr || libnova_only.load(std::memory_order_relaxed)) {
+    for (int k = 0; k < count_; ++k) {
+      const double x = std::cos(M_PI * (k + 0.5) / count_);
+      places[k] = heliocentric(body_, start + length_ * (x + 1) / 2);
+    }
+    return;
+  }
+  const Body& body = bodies()[static_cast<std::size_t>(body_)];
+  const double centre_day = start + length_ / 2;
+  const double centre = (centre_day - j2000) / days_per_millennium;
+  const std::size_t vectors = plan_->pair_vectors;
+  const std::size_t pairs = static_cast<std::size_t>(count_ / 2);
+  // sums[k][s]: series s at node k.
+  std::array<std::array<double, most_series>, 32> sums{};
+  std::array<detail::Quad, 4> plus{};
+  std::array<detail::Quad, 4> minus{};
+  for (std::size_t s = 0; s < body.fours.size(); ++s) {
+    detail::node_sums(body.fours[s].data(), body.fours[s].size(), plan_->rows[s].data(), vectors,
+                      centre, plus.data(), minus.data());
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+      sums[pair][s] = plus[pair / 4].v[pair % 4];
+      sums[static_cast<std::size_t>(count_) - 1 - pair][s] = minus[pair / 4].v[pair % 4];
+    }
+  }
+  for (int k = 0; k < count_; ++k) {
+    const double offset = plan_->offsets[static_cast<std::size_t>(k)];
+    places[k] = place_from_sums(body_, sums[static_cast<std::size_t>(k)].data(), centre + offset,
+                                centre_day + offset * days_per_millennium);
+  }
+}
 
 Spherical from_libnova(int body, double julian_day) {
   ln_helio_posn place{};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace astro::vsop87 {
 
@@ -51,5 +52,36 @@ void use_libnova_only(bool only);
 
 // The number of terms of `body`'s series, 0 where it does not sum them itself.
 std::size_t term_count(int body);
+
+namespace detail {
+struct NodePlan;
+}
+
+// One body's places at the Chebyshev nodes of segments of one length, all the
+// nodes of a segment at once: each term's cosine at the segment's centre and the
+// terms' offsets to the nodes, fixed by the length and computed once per body,
+// length and node count for the whole program, give every node (see
+// detail::node_sums), at about a tenth of the cost of summing each node alone.
+// Where the body's tables were not taken, or without AVX2 and FMA, or for an odd
+// node count, each node is asked of heliocentric() alone. Objects may be used on
+// separate threads at once.
+class NodeSampler {
+ public:
+  // body 0..7; length days, positive; count 1..32 (chebyshev::max_nodes).
+  NodeSampler(int body, double length, int count);
+
+  // The places at the nodes of the segment from `start` (days, TDB):
+  // places[k] at start + length (chebyshev::node(k, count) + 1) / 2, k < count.
+  void at_nodes(double start, Spherical* places) const;
+
+  // Whether the nodes are summed together (else one at a time).
+  bool together() const { return plan_ != nullptr; }
+
+ private:
+  int body_;
+  double length_;
+  int count_;
+  std::shared_ptr<const detail::NodePlan> plan_;
+};
 
 }  // namespace astro::vsop87

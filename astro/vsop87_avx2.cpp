@@ -53,4 +53,59 @@ double vector_sum_in_order(const Four* fours, std::size_t count, double t) {
   return sum;
 }
 
+namespace {
+
+template <std::size_t vectors>
+void node_sums_of(const Four* fours, std::size_t groups, const Quad* rows, double centre,
+                  Quad* plus, Quad* minus) {
+  const __m256d time = _mm256_set1_pd(centre);
+  __m256d up[vectors];
+  __m256d down[vectors];
+  for (std::size_t v = 0; v < vectors; ++v) {
+    up[v] = _mm256_setzero_pd();
+    down[v] = _mm256_setzero_pd();
+  }
+  alignas(32) double sines[4];
+  alignas(32) double cosines[4];
+  for (std::size_t g = 0; g < groups; ++g) {
+    const Four& four = fours[g];
+    const __m256d phase =
+        _mm256_add_pd(_mm256_load_pd(four.b), _mm256_mul_pd(_mm256_load_pd(four.c), time));
+    const Sleef___m256d_2 sine_cosine = Sleef_sincosd4_u10avx2(phase);
+    _mm256_store_pd(sines, sine_cosine.x);
+    _mm256_store_pd(cosines, sine_cosine.y);
+    for (std::size_t j = 0; j < 4; ++j) {
+      const __m256d cosine = _mm256_set1_pd(cosines[j]);
+      const __m256d sine = _mm256_set1_pd(sines[j]);
+      const Quad* row = rows + (g * 4 + j) * 2 * vectors;
+      for (std::size_t v = 0; v < vectors; ++v) {
+        const __m256d even = _mm256_mul_pd(cosine, _mm256_load_pd(row[v].v));
+        const __m256d odd = _mm256_mul_pd(sine, _mm256_load_pd(row[vectors + v].v));
+        up[v] = _mm256_add_pd(up[v], _mm256_sub_pd(even, odd));
+        down[v] = _mm256_add_pd(down[v], _mm256_add_pd(even, odd));
+      }
+    }
+  }
+  for (std::size_t v = 0; v < vectors; ++v) {
+    _mm256_store_pd(plus[v].v, up[v]);
+    _mm256_store_pd(minus[v].v, down[v]);
+  }
+}
+
+}  // namespace
+
+void node_sums(const Four* fours, std::size_t groups, const Quad* rows, std::size_t pair_vectors,
+               double centre, Quad* plus, Quad* minus) {
+  switch (pair_vectors) {
+    case 1:
+      return node_sums_of<1>(fours, groups, rows, centre, plus, minus);
+    case 2:
+      return node_sums_of<2>(fours, groups, rows, centre, plus, minus);
+    case 3:
+      return node_sums_of<3>(fours, groups, rows, centre, plus, minus);
+    default:
+      return node_sums_of<4>(fours, groups, rows, centre, plus, minus);
+  }
+}
+
 }  // namespace astro::vsop87::detail

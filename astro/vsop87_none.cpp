@@ -18,4 +18,8 @@ double vector_sum_in_order(const Four*, std::size_t, double) {
   std::abort();
 }
 
+void node_sums(const Four*, std::size_t, const Quad*, std::size_t, double, Quad*, Quad*) {
+  std::abort();
+}
+
 }  // namespace astro::vsop87::detail

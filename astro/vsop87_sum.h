@@ -29,4 +29,26 @@ double vector_sum(const Four* fours, std::size_t count, double t);
 // last bit, so the sum keeps libnova's roundings rather than its own.
 double vector_sum_in_order(const Four* fours, std::size_t count, double t);
 
+// Four doubles in one AVX2 register's order.
+struct alignas(32) Quad {
+  double v[4];
+};
+
+// A series at the nodes of one segment, two nodes at once for each pair of
+// nodes at centre + d and centre - d: each term by the angle sum,
+//   A cos(B + C (centre +- d)) = A cos(C d) cos(phi) -+ A sin(C d) sin(phi),
+//   phi = B + C centre,
+// so each term takes one sine and cosine (SLEEF's, four terms at a time) for all
+// the segment's nodes; A cos(C d) and A sin(C d) are the rows, computed once for
+// the segment length. Each node's terms are added one after another in their
+// order, as libnova adds them.
+//   fours         the series' terms, `groups` groups
+//   rows          per term, pair_vectors Quads of A cos(C d_p) then as many of
+//                 A sin(C d_p), d_p the offset of pair p, 0 beyond the pairs
+//   pair_vectors  1..4 (up to 16 pairs)
+//   centre        the segment's centre, Julian millennia from J2000
+//   plus, minus   the sums at centre + d_p and centre - d_p, pair_vectors Quads each
+void node_sums(const Four* fours, std::size_t groups, const Quad* rows, std::size_t pair_vectors,
+               double centre, Quad* plus, Quad* minus);
+
 }  // namespace astro::vsop87::detail

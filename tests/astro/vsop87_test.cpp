@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "astro/precise.h"
@@ -85,30 +86,70 @@ TEST_P(Series, VectorSumsAgreeWithLibnovaToATenthOfAMicroarcsecond) {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, Series, ::testing::ValuesIn(bodies), tarvo::testing::ByName{});
 
+// Great-circle separation, microarcseconds, of two places (RA hours, Dec degrees).
+double separation_microarcseconds(const astro::ApparentPlace& a, const astro::ApparentPlace& b) {
+  const double a1 = a.right_ascension * 15 * radians_per_degree;
+  const double a2 = b.right_ascension * 15 * radians_per_degree;
+  const double d1 = a.declination * radians_per_degree;
+  const double d2 = b.declination * radians_per_degree;
+  const double h = std::pow(std::sin((d2 - d1) / 2), 2) +
+                   std::cos(d1) * std::cos(d2) * std::pow(std::sin((a2 - a1) / 2), 2);
+  return 2 * std::asin(std::sqrt(h)) / radians_per_degree * 3600e6;
+}
+
 // libnova's own places, as where the tables cannot be taken, give the program's
-// places to within a microarcsecond, the distance to 1e-12 AU.
+// places within 10 microarcseconds and 1e-11 AU over 7 years. What is left is
+// when libnova sums: at a node's Julian day, whose last bit is 40 microseconds,
+// in which the Earth moves 8e-12 AU, 5 microarcseconds seen at Venus' nearest;
+// the sums at the nodes together take the nodes' instants to 1e-16 millennium.
 TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
   const double start = 2460676.5;  // 2025 January 1
   for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
     astro::precise::Ephemeris own(planet);
     std::vector<astro::ApparentPlace> places;
-    for (int i = 0; i < 100; ++i) {
-      places.push_back(own.place(start + 3 * i));
+    for (int i = 0; i < 2000; ++i) {
+      places.push_back(own.place(start + 1.3 * i));
     }
     astro::vsop87::use_libnova_only(true);
     astro::precise::Ephemeris libnova(planet);
-    for (int i = 0; i < 100; ++i) {
-      const astro::ApparentPlace place = libnova.place(start + 3 * i);
+    for (int i = 0; i < 2000; ++i) {
+      const astro::ApparentPlace place = libnova.place(start + 1.3 * i);
       const astro::ApparentPlace& expected = places[static_cast<std::size_t>(i)];
-      // 1 microarcsecond, in hours and degrees.
-      EXPECT_NEAR(place.right_ascension, expected.right_ascension, 1e-6 / 54000)
+      ASSERT_LT(separation_microarcseconds(place, expected), 10) << planet << " " << i;
+      ASSERT_NEAR(place.geocentric_distance, expected.geocentric_distance, 1e-11)
           << planet << " " << i;
-      EXPECT_NEAR(place.declination, expected.declination, 1e-6 / 3600) << planet << " " << i;
-      EXPECT_NEAR(place.geocentric_distance, expected.geocentric_distance, 1e-12)
-          << planet << " " << i;
-      EXPECT_NEAR(place.magnitude, expected.magnitude, 1e-10) << planet << " " << i;
+      ASSERT_NEAR(place.phase_angle, expected.phase_angle, 10e-6 / 3600) << planet << " " << i;
+      ASSERT_NEAR(place.magnitude, expected.magnitude, 1e-9) << planet << " " << i;
     }
     astro::vsop87::use_libnova_only(false);
+  }
+}
+
+// The nodes summed together are the places summed one by one, within what the
+// two summations' instants differ by (above), at every node of segments of the
+// program's lengths and counts, a century apart.
+TEST(Nodes, TogetherAreThePlacesOneByOne) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    const astro::precise::Spacing spacing = astro::precise::spacing(planet);
+    for (const auto& [body, length, count] :
+         {std::tuple<int, double, int>{planet, spacing.planet_days, spacing.planet_nodes},
+          std::tuple<int, double, int>{0, spacing.earth_days, spacing.earth_nodes}}) {
+      const astro::vsop87::NodeSampler sampler(body, length, count);
+      EXPECT_TRUE(sampler.together()) << body;
+      for (double start = 2086307.5; start < 2816787.5; start += 36524.25 * 1.01) {
+        std::vector<Spherical> places(static_cast<std::size_t>(count));
+        sampler.at_nodes(start, places.data());
+        for (int k = 0; k < count; ++k) {
+          const double day = start + length * (std::cos(M_PI * (k + 0.5) / count) + 1) / 2;
+          const Spherical alone = astro::vsop87::heliocentric(body, day);
+          const Spherical& together = places[static_cast<std::size_t>(k)];
+          EXPECT_NEAR(std::remainder(together.longitude - alone.longitude, 360.0), 0, 1e-11)
+              << body << " " << day;
+          EXPECT_NEAR(together.latitude, alone.latitude, 1e-11) << body << " " << day;
+          EXPECT_NEAR(together.radius, alone.radius, 1e-11) << body << " " << day;
+        }
+      }
+    }
   }
 }
 
