@@ -126,8 +126,9 @@ TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
 }
 
 // The nodes summed together are the places summed one by one, within what the
-// two summations' instants differ by (above), at every node of segments of the
-// program's lengths and counts, a century apart.
+// two summations' instants differ by (above: Mercury moves 1.6e-11 radian in the
+// last bit of a Julian day), to 3e-11 radian and 1e-11 AU, at every node of
+// segments of the program's lengths and counts, a century apart.
 TEST(Nodes, TogetherAreThePlacesOneByOne) {
   for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
     const astro::precise::Spacing spacing = astro::precise::spacing(planet);
@@ -143,9 +144,13 @@ TEST(Nodes, TogetherAreThePlacesOneByOne) {
           const double day = start + length * (std::cos(M_PI * (k + 0.5) / count) + 1) / 2;
           const Spherical alone = astro::vsop87::heliocentric(body, day);
           const Spherical& together = places[static_cast<std::size_t>(k)];
-          EXPECT_NEAR(std::remainder(together.longitude - alone.longitude, 360.0), 0, 1e-11)
+          constexpr double tolerance = 3e-11;  // radians
+          EXPECT_NEAR(
+              std::remainder(together.longitude - alone.longitude, 360.0) * radians_per_degree, 0,
+              tolerance)
               << body << " " << day;
-          EXPECT_NEAR(together.latitude, alone.latitude, 1e-11) << body << " " << day;
+          EXPECT_NEAR((together.latitude - alone.latitude) * radians_per_degree, 0, tolerance)
+              << body << " " << day;
           EXPECT_NEAR(together.radius, alone.radius, 1e-11) << body << " " << day;
         }
       }
