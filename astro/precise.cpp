@@ -165,13 +165,13 @@ Spacing spacing(PlanetIndex planet) {
     case 3:
       return {128, 18, 32, 18, false};
     case 4:
-      return {128, 16, 256, 24, true};
+      return {128, 16, 32, 18, false};
     case 5:
-      return {128, 20, 256, 24, true};
+      return {128, 20, 32, 18, false};
     case 6:
-      return {256, 30, 256, 24, true};
+      return {256, 30, 32, 18, false};
     default:
-      return {256, 22, 256, 24, true};
+      return {256, 22, 32, 18, false};
   }
 }
 
@@ -263,7 +263,7 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
       planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
       earth_(spacing(planet).earth_less_moon ? earth_less_moon_body : 0, spacing(planet).earth_days,
              spacing(planet).earth_nodes, series),
-      sun_velocity_(sun_velocity_body, 256, 12, series) {}
+      sun_velocity_(sun_velocity_body, 1024, 16, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
