@@ -93,11 +93,23 @@ void lunar_offset(double tt, Vector& offset, Vector& rate) {
 
 constexpr int sun_velocity_body = -1;
 constexpr int earth_less_moon_body = -2;
+constexpr int nutation_body = -3;
+
+// The IAU 2000B nutation in longitude and obliquity at `tt` (days, TT), radians,
+// ERFA's eraNut00b, as the first two components of a vector.
+Vector nutation(double tt) {
+  double dpsi = 0, deps = 0;  // radians
+  eraNut00b(tt, 0, &dpsi, &deps);
+  return Vector{dpsi, deps, 0};
+}
 
 // The value the track of `body` interpolates: see detail::Track.
 Vector sample(int body, double tt) {
   if (body == sun_velocity_body) {
     return sun_barycentric_velocity(tt);
+  }
+  if (body == nutation_body) {
+    return nutation(tt);
   }
   if (body == earth_less_moon_body) {
     Vector earth = heliocentric(0, tt);
@@ -156,7 +168,9 @@ Spacing spacing(PlanetIndex planet) {
   // with the fewest series calls a day: Mercury's is the quickest motion, and
   // the Earth's carries the Moon's 27-day pull. Taking that pull out first
   // (lunar_offset) leaves 6e-9 AU of it in the interpolated Earth, under 1 mas
-  // from Jupiter outwards but not for the planets that come nearer.
+  // from Jupiter outwards but not for the planets that come nearer; and it costs
+  // eraMoon98 at every instant (3 microseconds), three times what the Earth's 18
+  // nodes a month cost summed together (astro/vsop87.h), so no planet uses it.
   switch (planet) {
     case 1:
       return {48, 26, 32, 18, false};
@@ -179,7 +193,7 @@ namespace detail {
 
 Track::Track(int body, double length, int count, Series series)
     : body_(body), length_(length), count_(count), series_(series) {
-  if (series == Series::interpolated && body != sun_velocity_body) {
+  if (series == Series::interpolated && (body >= 0 || body == earth_less_moon_body)) {
     nodes_.emplace(body == earth_less_moon_body ? 0 : body, length, count);
   }
 }
@@ -263,7 +277,8 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
       planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
       earth_(spacing(planet).earth_less_moon ? earth_less_moon_body : 0, spacing(planet).earth_days,
              spacing(planet).earth_nodes, series),
-      sun_velocity_(sun_velocity_body, 1024, 16, series) {}
+      sun_velocity_(sun_velocity_body, 256, 12, series),
+      nutation_(nutation_body, 40, 32, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
@@ -315,8 +330,10 @@ ApparentPlace Ephemeris::place(double julian_day_ut) {
   double aberrated[3];
   eraAb(deflected, v, sun_distance, bm1, aberrated);
 
-  double dpsi = 0, deps = 0;  // radians
-  eraNut00b(tt, 0, &dpsi, &deps);
+  Vector nutation_angles{};  // radians: in longitude, in obliquity
+  nutation_.at(tt, nutation_angles, nullptr);
+  const double dpsi = nutation_angles[0];
+  const double deps = nutation_angles[1];
   double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
   eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
   double of_date[3];

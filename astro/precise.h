@@ -44,7 +44,8 @@ namespace detail {
 class Track {
  public:
   // body: 1..7 a planet, 0 the Earth, -1 the Sun's barycentric velocity, -2
-  // the Earth interpolated with the Moon's pull taken out and put back.
+  // the Earth interpolated with the Moon's pull taken out and put back, -3 the
+  // nutation in longitude and obliquity (radians, the third component 0).
   Track(int body, double length, int count, Series series);
   // position in the unit of the track (AU or AU/day), rate per day.
   void at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate);
@@ -86,15 +87,15 @@ class Ephemeris {
   //   geocentric_distance  AU, light-time corrected (Horizons' delta)
   // The chain: TT = UT + Delta T (astro/delta_t.h); the Earth's heliocentric
   // position and velocity at TT and the planet's at TT - tau, from VSOP87
-  // (libnova, ecliptic of J2000, FK5 equinox) turned into the ICRS axes, through
-  // the Chebyshev segments of spacing(); for Jupiter outwards the Earth's segments
-  // interpolate it with the Moon's pull taken out (ERFA eraMoon98) and put back;
+  // (libnova's series, ecliptic of J2000, FK5 equinox; summed by astro/vsop87.h)
+  // turned into the ICRS axes, through the Chebyshev segments of spacing();
   // tau iterated to 1e-12 day; the Sun's motion during tau from its barycentric
-  // velocity (ERFA eraEpv00), so the vector is the barycentric one; eraLd for the
-  // Sun's deflection, eraAb for the annual aberration with the Earth's
-  // barycentric velocity; IAU 2006 precession with IAU 2000B nutation
-  // (eraNut00b, eraPn06) from GCRS to the true equator and equinox of date.
-  // Undefined outside covers(); accurate within it.
+  // velocity (ERFA eraEpv00, on 256-day segments), so the vector is the
+  // barycentric one; eraLd for the Sun's deflection, eraAb for the annual
+  // aberration with the Earth's barycentric velocity; IAU 2006 precession with
+  // IAU 2000B nutation (eraNut00b on 40-day segments of 32 nodes, within 1
+  // microarcsecond of it; eraPn06) from GCRS to the true equator and equinox of
+  // date. Undefined outside covers(); accurate within it.
   ApparentPlace place(double julian_day_ut);
 
   // Segments fitted so far by the planet's and the Earth's tracks.
@@ -106,6 +107,7 @@ class Ephemeris {
   detail::Track planet_;
   detail::Track earth_;
   detail::Track sun_velocity_;
+  detail::Track nutation_;
 };
 
 // The segment length (days) and node count of planet 1..7's track, and of the
@@ -116,6 +118,7 @@ struct Spacing {
   double earth_days;
   int earth_nodes;
   bool earth_less_moon;  // the Earth's track interpolates it without the Moon's pull
+                         // (false for every planet: see spacing())
 };
 Spacing spacing(PlanetIndex planet);
 
