@@ -159,7 +159,9 @@ TEST(Nodes, TogetherAreThePlacesOneByOne) {
 }
 
 // Every planet's object on its own thread at once, two of each, the Earth's
-// series shared by all: the places one object alone gives, bit for bit.
+// series shared by all: the places one object alone gives, bit for bit. The
+// threads run first, so where this test has its own process (ctest) they also
+// take the tables and make the node offsets at once.
 TEST(Threads, EveryPlanetAtOnceGivesThePlacesOfEachAlone) {
   constexpr int days = 120;
   const double start = 2457023.5;  // 2015 January 1
@@ -174,10 +176,6 @@ TEST(Threads, EveryPlanetAtOnceGivesThePlacesOfEachAlone) {
     }
     return values;
   };
-  std::vector<std::vector<double>> alone;
-  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
-    alone.push_back(walk(planet));
-  }
   std::vector<std::vector<double>> together(14);
   std::vector<std::thread> workers;
   for (std::size_t t = 0; t < together.size(); ++t) {
@@ -186,6 +184,10 @@ TEST(Threads, EveryPlanetAtOnceGivesThePlacesOfEachAlone) {
   }
   for (std::thread& worker : workers) {
     worker.join();
+  }
+  std::vector<std::vector<double>> alone;
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    alone.push_back(walk(planet));
   }
   for (std::size_t t = 0; t < together.size(); ++t) {
     EXPECT_EQ(together[t], alone[t % 7]) << t;
