@@ -32,13 +32,11 @@ const Matrix& icrs_to_ecliptic_j2000() {
   return rotation;
 }
 
-// The heliocentric position of body 0..7 (0 the Earth) at `tt` (days, TT; the
-// series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
-// astro::vsop87 sums libnova's full VSOP87 series as its ln_get_*_helio_coords
-// does (or has libnova do it, astro/vsop87.h), for the heliocentric longitude,
-// latitude and radius referred to the mean dynamical ecliptic and equinox of
-// J2000 (VSOP87B: the places are not precessed to the date), then applies
-// ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
+// A heliocentric place of astro::vsop87 (libnova's ln_get_*_helio_coords) as a
+// vector, AU, in the ICRS axes. It sums libnova's full VSOP87 series for the
+// heliocentric longitude, latitude and radius referred to the mean dynamical
+// ecliptic and equinox of J2000 (VSOP87B: the places are not precessed to the
+// date), then applies ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
 // 32.3): the VSOP87 authors' rotation of 0.09 arcsecond in longitude onto the
 // FK5 (DE200) equinox of J2000, which is kept. ERFA's eraEcm06 at J2000 (the IAU
 // 2006 obliquity with the frame bias) turns that ecliptic into the ICRS axes
@@ -57,6 +55,9 @@ Vector icrs(const vsop87::Spherical& fk5) {
   eraTrxp(rotation.m, ecliptic, axes);
   return Vector{axes[0], axes[1], axes[2]};
 }
+
+// The heliocentric position of body 0..7 (0 the Earth) at `tt` (days, TT; the
+// series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
 Vector heliocentric(int body, double tt) {
   return icrs(vsop87::heliocentric(body, tt));
 }

@@ -2,6 +2,23 @@
 // libnova's own coefficient tables, thread-safe and several times quicker than
 // libnova's summation; libnova itself, under a lock, where its tables cannot be
 // taken or do not reproduce it.
+//
+// The tables are libnova's (libnova-dev, LGPL-2+, linked dynamically), read in
+// its memory at run time; none is copied into this program's source. libnova
+// sums each series through its exported ln_calc_series(table, terms, t), called
+// through its procedure linkage table; this program defines that function too
+// (astro/vsop87.cpp, exported from every program that links astro), so
+// libnova's calls come to it: it sums exactly as libnova's does, and while one
+// thread takes a body's tables it notes which tables that body's function
+// passes, in which order. Bretagnon and Francou's VSOP87 (1988, A&A 202, 309),
+// the B version, as libnova 0.16 ships it.
+//
+// What would send every place back to libnova under its lock (slower, never
+// wrong): a libnova linked statically or built so that its functions call
+// ln_calc_series directly (-Bsymbolic, inlining), a program linked without the
+// export, another count of series per body, or sums that miss libnova's at the
+// dates checked. The check compares with libnova itself, so a libnova with other
+// tables is followed, not contradicted.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +78,8 @@ struct NodePlan;
 // nodes of a segment at once: each term's cosine at the segment's centre and the
 // terms' offsets to the nodes, fixed by the length and computed once per body,
 // length and node count for the whole program, give every node (see
-// detail::node_sums), at about a tenth of the cost of summing each node alone.
+// detail::node_sums), at a fifth (the Earth, 18 nodes) to a seventh (Mercury, 26
+// nodes) of the cost of summing each node alone.
 // Where the body's tables were not taken, or without AVX2 and FMA, or for an odd
 // node count, each node is asked of heliocentric() alone. Objects may be used on
 // separate threads at once.
@@ -71,7 +89,10 @@ class NodeSampler {
   NodeSampler(int body, double length, int count);
 
   // The places at the nodes of the segment from `start` (days, TDB):
-  // places[k] at start + length (chebyshev::node(k, count) + 1) / 2, k < count.
+  // places[k] at start + length (chebyshev::node(k, count) + 1) / 2, k < count,
+  // within 3e-11 radian and 1e-11 AU of heliocentric() at those Julian days
+  // (taken together, the nodes' instants are the exact ones, which the last bit
+  // of a Julian day, 40 microseconds, is not).
   void at_nodes(double start, Spherical* places) const;
 
   // Whether the nodes are summed together (else one at a time).
