@@ -5,8 +5,11 @@
 // puts these beside PyEphem computing the same five quantities.
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include "astro/calendar.h"
 #include "astro/precise.h"
+#include "astro/vsop87.h"
 
 namespace {
 
@@ -33,5 +36,45 @@ BENCHMARK(BM_PrecisePlace)
     ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7}, {1, 10}})
     ->ArgNames({"planet", "step"})
     ->MinTime(1.0);
+
+}  // namespace
+
+namespace {
+
+// One body's VSOP87 place (body 0 the Earth, 1..7 the planets) at a new instant
+// each time: summed by the program (astro/vsop87.h), and by libnova itself.
+void BM_Vsop87Place(benchmark::State& state) {
+  const auto body = static_cast<int>(state.range(0));
+  const bool libnova = state.range(1) != 0;
+  double jd = 2451545.0;
+  astro::vsop87::heliocentric(body, jd);  // the tables taken outside the timing
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(libnova ? astro::vsop87::from_libnova(body, jd)
+                                     : astro::vsop87::heliocentric(body, jd));
+    jd += 0.7;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_Vsop87Place)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
+    ->ArgNames({"body", "libnova"});
+
+// All the nodes of one segment of the precise theory's spacing at once, per node.
+void BM_Vsop87Nodes(benchmark::State& state) {
+  const auto planet = static_cast<astro::PlanetIndex>(state.range(0));
+  const astro::precise::Spacing spacing = astro::precise::spacing(planet);
+  const astro::vsop87::NodeSampler sampler(planet, spacing.planet_days, spacing.planet_nodes);
+  std::array<astro::vsop87::Spherical, 32> places{};
+  double start = 2451545.0;
+  for (auto _ : state) {
+    sampler.at_nodes(start, places.data());
+    benchmark::DoNotOptimize(places);
+    start += spacing.planet_days;
+  }
+  state.SetItemsProcessed(state.iterations() * spacing.planet_nodes);
+}
+
+BENCHMARK(BM_Vsop87Nodes)->DenseRange(1, 7)->ArgName("planet");
 
 }  // namespace
