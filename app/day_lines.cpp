@@ -11,6 +11,7 @@
 #include "app/csv_row.h"
 #include "app/planets.h"
 #include "app/result_line.h"
+#include "astro/calendar.h"
 
 namespace tarvo {
 
@@ -38,8 +39,7 @@ constexpr std::size_t room_per_csv_row = 192;
 static_assert(max_csv_row <= room_per_csv_row);
 
 std::size_t block_bytes(LineKind kind) {
-  const std::size_t per_line =
-      kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
+  const std::size_t per_line = kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
 }
 
@@ -93,6 +93,7 @@ struct DayLines::Block {
 struct DayLines::Cursor {
   std::mutex mutex;
   DaySpan span;
+  SequenceEnd last_date_end = SequenceEnd::calendar_ended;  // why the span's last date ends it
   std::int64_t next_index = 0;
   std::int64_t left = 0;  // days not yet in a block
   LoopDate next_date;
@@ -120,11 +121,11 @@ struct DayLines::Cursor {
       if (claim.count == wanted) {
         left -= wanted;
         if (left == 0) claim.end = SequenceEnd::days_done;
-        if (left > 0 && !step(date)) claim.end = SequenceEnd::calendar_ended;
+        if (left > 0 && !step(date)) claim.end = last_date_end;
         break;
       }
       if (!step(date)) {
-        claim.end = SequenceEnd::calendar_ended;
+        claim.end = last_date_end;
         break;
       }
     }
@@ -140,12 +141,23 @@ struct DayLines::Cursor {
 DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
     : kind_(kind), planet_name_(planet_name_of(span.planet)) {
   const int workers = worker_count(computation);
-  if (workers == 0 || span.days <= block_days) {
+  // A start the theory does not cover (a typed day before its month's start)
+  // is the sequence's to end.
+  const double first_julian_day =
+      astro::julian_day(0, 0, span.offset_hours_1, span.offset_hours_2, span.start.day,
+                        span.start.month, span.start.year, 0);
+  const SpanEnd end = span_end(span, computation.theory);
+  if (workers == 0 || span.days <= block_days ||
+      !theory_covers(computation.theory, first_julian_day) ||
+      loop_date_after(span.start, end.last)) {
     days_ = std::make_unique<DaySequence>(span, computation);
     return;
   }
   cursor_ = std::make_unique<Cursor>();
   cursor_->span = span;
+  cursor_->span.last = end.last;
+  cursor_->last_date_end =
+      end.theory_limits ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
   cursor_->left = span.days;
   cursor_->next_date = span.start;
   // Enough blocks that every worker has one to fill while the writer copies.
