@@ -7,8 +7,8 @@ docs/accuracy.png (run from anywhere, after building tarvo):
   /usr/bin/python3 tools/accuracy/measure.py                        # classical theory
   /usr/bin/python3 tools/accuracy/measure.py --theories classic,precise
 
-Needs Debian's python3-skyfield, python3-jplephem, casacore-data-jpl-de405,
-python3-ephem and python3-matplotlib. A theory that tarvo refuses (`-t` with
+Needs Debian's python3-skyfield, python3-jplephem, python3-erfa,
+casacore-data-jpl-de405, python3-ephem and python3-matplotlib. A theory that tarvo refuses (`-t` with
 status 64) is left out with a notice on stderr, and the tables say so.
 
 What it does:
@@ -57,6 +57,7 @@ import numpy as np  # noqa: E402
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import compare  # noqa: E402
 import de405  # noqa: E402
+import erfa  # noqa: E402
 
 from skyfield import __version__ as SKYFIELD_VERSION  # noqa: E402
 from skyfield import magnitudelib  # noqa: E402
@@ -180,9 +181,34 @@ def horizons_tables():
     return dict(sorted(tables.items()))
 
 
+def mean_offsets(ra, dec, ra_horizons, dec_horizons):
+    """The mean differences in right ascension (times cos dec) and in declination, arcsec."""
+    ra_difference = (ra - ra_horizons + np.pi) % (2.0 * np.pi) - np.pi
+    return (np.mean(ra_difference * np.cos(dec_horizons)) * ARCSEC,
+            np.mean(dec - dec_horizons) * ARCSEC)
+
+
+def erfa_apparent(reference, t, astrometric):
+    """The apparent place of date (rad) a second way: ERFA's geocentric CIRS
+    place of the astrometric one, and the equation of the origins. ERFA takes
+    the body to be far beyond the Sun for the deflection, which away from the
+    Sun makes no difference worth a milliarcsecond."""
+    ra, dec, _ = astrometric.radec()
+    earth = reference.earth.at(t)
+    pv = np.empty(len(t.tt), erfa.dt_pv)
+    pv["p"] = earth.position.au.T
+    pv["v"] = earth.velocity.au_per_d.T
+    heliocentric = (earth.position.au - reference.sun.at(t).position.au).T
+    x, y, s = erfa.xys06a(2400000.5, t.tt - 2400000.5)
+    astrom = erfa.apci(2400000.5, t.tdb - 2400000.5, pv, heliocentric, x, y, s)
+    cirs_ra, cirs_dec = erfa.atciq(ra.radians, dec.radians, 0.0, 0.0, 0.0, 0.0, astrom)
+    return erfa.anp(cirs_ra - erfa.eo06a(2400000.5, t.tt - 2400000.5)), cirs_dec
+
+
 def check_chain(reference, tables):
-    """Per planet: rows, and the median and largest separation (arcsec) of
-    DE405's astrometric and apparent places from Horizons'."""
+    """Per planet: rows, and the separations (arcsec) of DE405's astrometric
+    and apparent places from Horizons', their mean offsets, and the largest
+    separation between Skyfield's apparent place and ERFA's."""
     ts = reference.ts
     checks = {}
     for planet, rows in tables.items():
@@ -195,10 +221,11 @@ def check_chain(reference, tables):
         geometric = separation_arcsec(ra.radians, dec.radians, columns[0], columns[1])
         apparent = separation_arcsec(a_ra.radians, a_dec.radians, columns[2], columns[3])
         # What is common to all rows of a table is not the printout's rounding.
-        offset = ((a_ra.radians - columns[2] + np.pi) % (2.0 * np.pi) - np.pi)
-        offsets = (np.mean(offset * np.cos(columns[3])) * ARCSEC,
-                   np.mean(a_dec.radians - columns[3]) * ARCSEC)
-        checks[planet] = (len(rows), dates, geometric, apparent, offsets)
+        offsets = mean_offsets(ra.radians, dec.radians, columns[0], columns[1]) + \
+            mean_offsets(a_ra.radians, a_dec.radians, columns[2], columns[3])
+        erfa_ra, erfa_dec = erfa_apparent(reference, t, astrometric)
+        twice = np.max(separation_arcsec(erfa_ra, erfa_dec, a_ra.radians, a_dec.radians))
+        checks[planet] = (len(rows), dates, geometric, apparent, offsets, twice)
     return checks
 
 
@@ -313,7 +340,7 @@ def horizons_table(tables, checks, horizons, theories):
         rule += "---:|---:|"
     lines = [heading, rule]
     for planet in tables:
-        _, dates, _, apparent, _ = checks[planet]
+        _, dates, _, apparent, _, _ = checks[planet]
         midnight = (dates[:, 3] == 0) & (dates[:, 4] == 0)
         days = dates[midnight]
         line = (f"| {NAMES[planet]} | {days[0][0]:04d}-{days[0][1]:02d}-{days[0][2]:02d} "
@@ -328,13 +355,16 @@ def horizons_table(tables, checks, horizons, theories):
 
 def chain_table(tables, checks):
     lines = ["| Planet | Horizons rows | astrometric: median (″) | largest (″) "
-             "| apparent: median (″) | largest (″) | mean Δα cos δ (″) | mean Δδ (″) |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|"]
+             "| mean Δα cos δ (″) | mean Δδ (″) "
+             "| apparent: median (″) | largest (″) | mean Δα cos δ (″) | mean Δδ (″) "
+             "| Skyfield against ERFA: largest (″) |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for planet in tables:
-        count, _, geometric, apparent, (ra_offset, dec_offset) = checks[planet]
+        count, _, geometric, apparent, offsets, twice = checks[planet]
         lines.append(f"| {NAMES[planet]} | {count} | {np.median(geometric):.3f} "
-                     f"| {np.max(geometric):.3f} | {np.median(apparent):.3f} "
-                     f"| {np.max(apparent):.3f} | {ra_offset:+.3f} | {dec_offset:+.3f} |")
+                     f"| {np.max(geometric):.3f} | {offsets[0]:+.3f} | {offsets[1]:+.3f} "
+                     f"| {np.median(apparent):.3f} | {np.max(apparent):.3f} "
+                     f"| {offsets[2]:+.3f} | {offsets[3]:+.3f} | {twice:.4f} |")
     return "\n".join(lines) + "\n"
 
 
@@ -476,7 +506,14 @@ def run(args, pyephem_span):
         "the apparent one (the whole chain) as below. Horizons prints right ascension to "
         "0.01 s (0.15″) and declination to 0.1″, so up to about 0.1″ is rounding; Jupiter's "
         "and Saturn's centres lie up to 0.07″ from their barycentres. Had the records been "
-        "placed at the table's own MJD0 (32 days later), Mars would be off by degrees.\n",
+        "placed at the table's own MJD0 (32 days late), Mars would be 19° off and Neptune "
+        "1°. The astrometric places agree to the printout's rounding, with no common offset "
+        "above 0.02″; the apparent ones add a mean offset in right ascension of up to 0.06″ "
+        "per table, between the IAU 2006/2000A conventions and what Horizons computed in "
+        "2008 (when it made these tables). The conventions themselves are carried out "
+        "right: the same apparent places computed a second way, with ERFA (CIO based, then "
+        "the equation of the origins) from the same astrometric ones, agree with Skyfield's "
+        "to the milliarcseconds of the last column.\n",
         chain_table(tables, checks),
     ]
     if pyephem_span is not None:

@@ -7,8 +7,9 @@
 #   tools/accuracy/smoke.sh [TARVO]
 #
 # TARVO defaults to build/app/tarvo. Needs python3 with ephem, matplotlib,
-# skyfield and jplephem, and DE405's casacore table (Debian: python3-ephem
-# python3-matplotlib python3-skyfield python3-jplephem casacore-data-jpl-de405);
+# skyfield, jplephem and erfa, and DE405's casacore table (Debian: python3-ephem
+# python3-matplotlib python3-skyfield python3-jplephem python3-erfa
+# casacore-data-jpl-de405);
 # without them the test is skipped with exit status 77, which CTest reports as
 # skipped. A tarvo without the precise theory has that part skipped, and says so.
 
@@ -20,8 +21,8 @@ tarvo=${1:-"$repo/build/app/tarvo"}
 python=${PYTHON:-/usr/bin/python3}
 fixtures="$repo/tests/tools"
 
-if ! "$python" -c 'import ephem, matplotlib, skyfield, jplephem' 2>/dev/null; then
-  echo "smoke.sh: skipped: $python lacks ephem, matplotlib, skyfield or jplephem"
+if ! "$python" -c 'import ephem, matplotlib, skyfield, jplephem, erfa' 2>/dev/null; then
+  echo "smoke.sh: skipped: $python lacks ephem, matplotlib, skyfield, jplephem or erfa"
   exit 77
 fi
 de405_table=/usr/share/casacore/data/ephemerides/DE405
@@ -72,7 +73,7 @@ if "$python" "$here/measure.py" --from 2000 --to 2000 --step 30 --pyephem 2000-2
   # to about 0.1 arcsecond, a wrong record or step would be far more.
   awk -F'|' '/^## / { on = /^## How the reference was checked/ }
              on && $2 ~ /Mars|Jupiter|Saturn|Uranus|Neptune/ {
-               n++; if ($5 + 0 > 0.15 || $7 + 0 > 0.2) bad = bad $2 }
+               n++; if ($5 + 0 > 0.15 || $9 + 0 > 0.2 || $12 + 0 > 0.01) bad = bad $2 }
              END { if (n != 5 || bad != "") { print n " rows;" bad; exit 1 } }' \
     "$work/de405.md" >"$work/chain" || fail "DE405 against Horizons: $(cat "$work/chain")"
 else
