@@ -8,8 +8,9 @@ docs/accuracy.png (run from anywhere, after building tarvo):
   /usr/bin/python3 tools/accuracy/measure.py --theories classic,precise
 
 Needs Debian's python3-skyfield, python3-jplephem, python3-erfa,
-casacore-data-jpl-de405, python3-ephem and python3-matplotlib. A theory that tarvo refuses (`-t` with
-status 64) is left out with a notice on stderr, and the tables say so.
+casacore-data-jpl-de405, python3-ephem and python3-matplotlib. A theory that
+tarvo refuses (`-t` with status 64) is left out with a notice on stderr, and
+the page says so.
 
 What it does:
 
@@ -33,8 +34,10 @@ What it does:
 
 Time: tarvo's rows are at 0h UT of their Julian Day. They are taken as UT1 and
 turned into TT with Skyfield's built-in Delta T: the IERS daily values
-(finals2000A) from 1973 to the end of its table, and before them the splines
-of Morrison, Stephenson, Hohenkerk and Zawilski (2021). Horizons' dates are UTC.
+(finals2000A) from 1973 to September 2023, before them the splines of
+Morrison, Stephenson, Hohenkerk and Zawilski (2021), and after them a spline
+towards the long-term parabola of Stephenson, Morrison and Hohenkerk (2016),
+which is a forecast (69 s in 2030, 72 s in 2060). Horizons' dates are UTC.
 
 DE405 gives the barycentres of the planetary systems; Horizons' rows are of
 the planets' centres, which for Jupiter and Saturn lie up to a few hundred km
@@ -420,7 +423,8 @@ def main():
     parser.add_argument("--tarvo", type=pathlib.Path, default=REPO / "build" / "app" / "tarvo",
                         help="the tarvo executable (default build/app/tarvo)")
     parser.add_argument("--spk", type=pathlib.Path, default=de405.default_cache(),
-                        help="DE405 as an SPK file, made if missing (default ~/.cache/tarvo/de405.bsp)")
+                        help="DE405 as an SPK file, made if missing "
+                        "(default ~/.cache/tarvo/de405.bsp)")
     parser.add_argument("--table", type=pathlib.Path, default=REPO / "docs" / "accuracy.md",
                         help="where to write the tables (default docs/accuracy.md)")
     parser.add_argument("--plot", type=pathlib.Path, default=REPO / "docs" / "accuracy.png",
@@ -488,8 +492,9 @@ def run(args, pyephem_span):
         "Skyfield codes it, without Mars's surface features (±0.06 mag), with Saturn's "
         "rings, and none for Saturn beyond a phase angle of 6.5° or Neptune beyond 1.9° "
         "before 2000. tarvo's 0h UT is taken as UT1, turned into TT by Skyfield's built-in "
-        "Delta T (IERS daily values from 1973; before them Morrison, Stephenson, Hohenkerk "
-        "and Zawilski 2021). The goals are those of the precise theory: 95 % and every place "
+        "Delta T (IERS daily values from 1973 to September 2023; before them Morrison, "
+        "Stephenson, Hohenkerk and Zawilski 2021; after them a forecast towards the "
+        "parabola of Stephenson, Morrison and Hohenkerk 2016). The goals are those of the precise theory: 95 % and every place "
         "within the arcseconds given, the distance within 2e-5 AU.\n",
         de405_tables(results, theories),
         "![separations from DE405](accuracy.png)\n",

@@ -68,7 +68,8 @@ if "$python" "$here/measure.py" --from 2000 --to 2000 --step 30 --pyephem 2000-2
   # Two tables against DE405, and the PyEphem two, per planet and theory.
   rows=$(grep -cE '^\| (Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune) \| (classic|precise) \|' \
     "$work/de405.md")
-  [ "$rows" -eq $((14 * theories)) ] || fail "measure.py has $rows DE405 rows, not $((14 * theories))"
+  [ "$rows" -eq $((14 * theories)) ] \
+    || fail "measure.py has $rows DE405 rows, not $((14 * theories))"
   # The reader and the chain against Horizons: the printout's rounding is up
   # to about 0.1 arcsecond, a wrong record or step would be far more.
   awk -F'|' '/^## / { on = /^## How the reference was checked/ }
