@@ -98,7 +98,16 @@ class Refused(Exception):
 class Reference:
     def __init__(self, spk):
         self.ts = load.timescale()  # the built-in Delta T, no download
-        self.eph = load_file(str(spk))
+        try:
+            self.eph = load_file(str(spk))
+            self.eph[399], self.eph[10]
+            # jplephem reads a segment's coefficients at its first use:
+            # a file cut short would fail only in the middle of the run.
+            for segment in self.eph.spk.segments:
+                segment.compute(segment.end_jd)
+        except (OSError, ValueError, KeyError, TypeError) as error:
+            raise Failure(f"{spk}: not DE405 as de405.py writes it ({error}); "
+                          "remove it to have it converted again") from None
         self.earth = self.eph[399]  # by way of the Earth-Moon barycentre
         self.sun = self.eph[10]
 

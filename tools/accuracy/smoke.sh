@@ -88,6 +88,20 @@ status=$?
 [ "$status" -eq 1 ] || fail "compare.py with a missing tarvo gave status $status, not 1"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "compare.py with a missing tarvo said: $(cat "$work/err")"
 
+"$python" "$here/measure.py" --from 2000 --to 2000 --pyephem none --tarvo "$work/no-such-tarvo" \
+    --spk "$work/de405.bsp" --table "$work/none.md" --plot "$work/none.png" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "measure.py with a missing tarvo gave status $status, not 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "measure.py with a missing tarvo said: $(cat "$work/err")"
+
+# A damaged SPK file is named, not a traceback.
+head -c 5000 "$work/de405.bsp" >"$work/short.bsp"
+"$python" "$here/measure.py" --from 2000 --to 2000 --pyephem none --tarvo "$tarvo" \
+    --spk "$work/short.bsp" --table "$work/none.md" --plot "$work/none.png" >/dev/null 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "measure.py with a damaged SPK file gave status $status, not 1"
+grep -q 'short.bsp: not DE405' "$work/err" || fail "measure.py with a damaged SPK file: $(cat "$work/err")"
+
 # A path from a scripted run of the program, as the README draws one.
 (cd "$work" && "$tarvo" -p 3 -d 2024-10-01 -n 212 >/dev/null) || fail "tarvo -p 3 -d 2024-10-01 -n 212 failed"
 "$python" "$repo/tools/sky_path.py" -o "$work/run.png" "$work/tarvo.dat" 2>"$work/err" \
