@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,13 @@ std::string visible_line(const std::string& written) {
 
 TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   TempDir dir;
-  // Millions of CSV rows: seconds of work on any machine. The rows print every
-  // double in full and take the doubles' path, several times slower a day than
-  // the lanes', which end three million plain lines in under a second.
-  TerminalRun run = run_with_terminal_on_stderr(
-      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-o", "/dev/null"});
+  // Ten million CSV rows: a second or more of work on any machine, even on
+  // every core. The rows print every double in full and take the doubles'
+  // path, several times slower a day than the lanes'.
+  TerminalRun run =
+      run_with_terminal_on_stderr(dir, {"-p", "1", "-d", "2000-01-01", "-n", "10000000", "--csv"});
   EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
   EXPECT_NE(run.terminal.find(" zile pe secunda"), std::string::npos) << run.terminal;
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "the progress took more than its line";

@@ -86,7 +86,8 @@ def theory_places(tarvo, planet, first_year, last_year, step, theory="classic"):
                "-u", f"{last_year:04d}-12-31", "-s", str(step), "--csv"]
     if theory != "classic":
         command[1:1] = ["-t", theory]
-    # The results file it writes as well is of no use here.
+    # A scripted run without -o writes no results file; the scratch directory
+    # only keeps the run away from the caller's files.
     with tempfile.TemporaryDirectory() as scratch:
         try:
             run = subprocess.run(command, capture_output=True, text=True, check=False,

@@ -9,8 +9,8 @@ docs/accuracy.png (run from anywhere, after building tarvo):
 
 Needs Debian's python3-skyfield, python3-jplephem, python3-erfa,
 casacore-data-jpl-de405, python3-ephem and python3-matplotlib. A theory that
-tarvo refuses (`-t` with status 64) is left out with a notice on stderr, and
-the page says so.
+tarvo refuses (`-t` with status 64), or computes as the classical one row for
+row, is left out with a notice on stderr, and the page says so.
 
 What it does:
 
@@ -247,7 +247,7 @@ def run_tarvo(tarvo, theory, arguments):
     command = [str(tarvo), *arguments, "--csv"]
     if theory != "classic":
         command[1:1] = ["-t", theory]
-    with tempfile.TemporaryDirectory() as scratch:  # for the results file it writes
+    with tempfile.TemporaryDirectory() as scratch:  # away from the caller's files
         try:
             run = subprocess.run(command, capture_output=True, text=True, check=False,
                                  stdin=subprocess.DEVNULL, cwd=scratch)
@@ -272,11 +272,15 @@ def run_tarvo(tarvo, theory, arguments):
 
 
 def theory_known(tarvo, theory):
-    """None if tarvo computes `theory`, else its reason for refusing it."""
+    """None if tarvo computes `theory`, else why it is not measured."""
+    probe = ["-p", "3", "-d", "2000-01-01", "-u", "2000-03-01"]
     try:
-        run_tarvo(tarvo, theory, ["-p", "3", "-d", "2000-01-01", "-u", "2000-01-01"])
+        rows = run_tarvo(tarvo, theory, probe)
     except Refused as refusal:
-        return str(refusal)
+        return f"tarvo refuses it: {refusal}"
+    # A program may take the name before it has the theory behind it.
+    if np.array_equal(rows, run_tarvo(tarvo, "classic", probe)):
+        return "tarvo computes it as the classical theory, row for row"
     return None
 
 
@@ -466,8 +470,7 @@ def run(args, pyephem_span):
             theories.append(theory)
         else:
             refused[theory] = reason
-            print(f"measure.py: theory {theory} skipped: tarvo refuses it: {reason}",
-                  file=sys.stderr)
+            print(f"measure.py: theory {theory} skipped: {reason}", file=sys.stderr)
     reference = Reference(de405.ensure(args.spk))
     tables = {p: rows for p, rows in horizons_tables().items() if p in args.planets}
     checks = check_chain(reference, tables)
@@ -489,7 +492,7 @@ def run(args, pyephem_span):
     page = [
         "# How accurate tarvo's theories are\n",
         f"Written by `{command}` (theories measured: {', '.join(theories) or 'none'}"
-        + "".join(f"; {t} not measured: tarvo said \"{why}\"" for t, why in refused.items())
+        + "".join(f"; {t} not measured: {why}" for t, why in refused.items())
         + ").\n",
         "## Against JPL DE405\n",
         f"{span_text}, {instants} instants per planet. The reference is DE405 from Debian's "

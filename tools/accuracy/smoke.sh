@@ -11,7 +11,8 @@
 # python3-matplotlib python3-skyfield python3-jplephem python3-erfa
 # casacore-data-jpl-de405);
 # without them the test is skipped with exit status 77, which CTest reports as
-# skipped. A tarvo without the precise theory has that part skipped, and says so.
+# skipped. A tarvo without the precise theory (that refuses -t precise, or
+# computes it as the classical one) has that part skipped, and says so.
 
 set -u
 
@@ -103,7 +104,8 @@ status=$?
 grep -q 'short.bsp: not DE405' "$work/err" || fail "measure.py with a damaged SPK file: $(cat "$work/err")"
 
 # A path from a scripted run of the program, as the README draws one.
-(cd "$work" && "$tarvo" -p 3 -d 2024-10-01 -n 212 >/dev/null) || fail "tarvo -p 3 -d 2024-10-01 -n 212 failed"
+(cd "$work" && "$tarvo" -p 3 -d 2024-10-01 -n 212 -o tarvo.dat >/dev/null) ||
+  fail "tarvo -p 3 -d 2024-10-01 -n 212 -o tarvo.dat failed"
 "$python" "$repo/tools/sky_path.py" -o "$work/run.png" "$work/tarvo.dat" 2>"$work/err" \
   || fail "sky_path.py on a scripted run: $(cat "$work/err")"
 [ -s "$work/run.png" ] || fail "sky_path.py drew no picture of a scripted run"
