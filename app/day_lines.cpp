@@ -154,7 +154,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
   cursor_->left = span.days;
   cursor_->next_date = span.start;
   // Enough blocks that every worker has one to fill while the writer copies.
-  const int slots = std::min(2 * workers, workers + 8);
+  const int slots = workers + 8;
   for (int i = 0; i < slots; ++i) {
     blocks_.push_back(std::make_unique<Block>(kind));
     blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
