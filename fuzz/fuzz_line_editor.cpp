@@ -43,6 +43,7 @@ class Keyboard final : public platform::EditorTerminal {
   bool byte_ready() override { return pasted_ && next_ < typed_.size(); }
   int resumes() override { return 0; }
   int columns() override { return width_; }
+  int rows() override { return 0; }
   void draw(std::string_view bytes) override { drawn.append(bytes); }
 
   std::size_t consumed() const { return next_; }

@@ -56,6 +56,7 @@ class ScriptedTerminal final : public EditorTerminal {
   bool byte_ready() override { return pasted && next_ < typed_.size() && !stop_pending(); }
   int resumes() override { return resumes_; }
   int columns() override { return width_; }
+  int rows() override { return window_rows; }
   void draw(std::string_view bytes) override { drawn.append(bytes); }
 
   std::string unread() const { return typed_.substr(next_); }
@@ -64,6 +65,7 @@ class ScriptedTerminal final : public EditorTerminal {
   std::string drawn;
   bool pasted = false;
   std::size_t stop_at = std::string::npos;
+  int window_rows = 0;  // not known
 
  private:
   bool stop_pending() const { return !stopped_ && next_ == stop_at; }
