@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,21 @@ std::size_t shown_part(const OutputBuffer& file_buffer, std::size_t unshown) {
   return cut;
 }
 
+double seconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The next piece for a terminal that took `written` bytes in `seconds`.
+void next_piece(Screen& screen, std::size_t written, double seconds) {
+  if (written < screen.flush_at) return;  // a prompt or a closing line says nothing
+  double at_pace = static_cast<double>(written) * terminal_piece_seconds / std::max(seconds, 1e-9);
+  double piece = std::min(
+      {at_pace, 2.0 * static_cast<double>(written), static_cast<double>(output_buffer_size)});
+  screen.flush_at = std::max(terminal_piece_least, static_cast<std::size_t>(piece));
+}
+
 }  // namespace
 
 int write_fully(int fd, const char* text, std::size_t size, std::size_t* written) {
@@ -106,6 +122,7 @@ void open_screen(Screen& screen, int fd) {
   screen.is_terminal = ::isatty(fd) == 1;
   screen.clear_size = 0;
   screen.buffer.size = 0;
+  screen.flush_at = screen.is_terminal ? terminal_piece_least : output_buffer_size;
   if (!screen.is_terminal) return;
   screen.clear_size = terminal_clear_sequence(fd, screen.clear.data(), screen.clear.size());
   if (screen.clear_size == 0) {
@@ -165,7 +182,9 @@ void release_results_file(ResultsFile& file) {
 
 void flush_output(Screen& screen, ResultsFile& file) {
   std::size_t written = 0;
+  double start = screen.is_terminal ? seconds_now() : 0;
   int error = write_fully(screen.fd, screen.buffer.data.data(), screen.buffer.size, &written);
+  if (screen.is_terminal && error == 0) next_piece(screen, written, seconds_now() - start);
   if (error != 0) {
     char* unwritten = screen.buffer.data.data() + written;
     std::size_t unshown = static_cast<std::size_t>(
