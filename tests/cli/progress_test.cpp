@@ -2,15 +2,18 @@
 // standard error while the lines go elsewhere.
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/common/temp_dir.h"
 
 namespace tarvo::testing {
@@ -23,9 +26,13 @@ struct TerminalRun {
 
 // Runs tarvo with `arguments`, standard input /dev/null, the lines to /dev/null
 // and standard error on a pseudo-terminal, and reads that terminal to the end.
-TerminalRun run_with_terminal_on_stderr(const TempDir& dir, std::vector<std::string> arguments) {
+TerminalRun run_with_terminal_on_stderr(const TempDir& dir, std::vector<std::string> arguments,
+                                        int columns = 80) {
   int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {};
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
   std::vector<char*> argv;
   std::string name = "tarvo";
   argv.push_back(name.data());
@@ -98,6 +105,53 @@ TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
       << "not erased: " << visible_line(run.terminal);
   EXPECT_TRUE(run.terminal.ends_with("\r"));
 }
+
+// The longest stretch drawn between two carriage returns.
+std::size_t widest_drawing(const std::string& written) {
+  std::size_t widest = 0, column = 0;
+  for (char c : written) {
+    column = c == '\r' ? 0 : column + 1;
+    widest = std::max(widest, column);
+  }
+  return widest;
+}
+
+struct WidthCase {
+  const char* name;
+  int columns;
+  const char* shows;  // the part of the line that must show; empty when none fits
+};
+
+void PrintTo(const WidthCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProgressWidth : public ::testing::TestWithParam<WidthCase> {};
+
+// A line as wide as the row would leave the cursor waiting to wrap, and one
+// wider would wrap: its rows would stay after the erase.
+TEST_P(ProgressWidth, StaysWithinTheRowAndIsErasedWhole) {
+  TempDir dir;
+  TerminalRun run = run_with_terminal_on_stderr(
+      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-o", "/dev/null"},
+      GetParam().columns);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_LT(widest_drawing(run.terminal), static_cast<std::size_t>(GetParam().columns));
+  EXPECT_EQ(run.terminal.find('\n'), std::string::npos);
+  EXPECT_EQ(visible_line(run.terminal).find_first_not_of(' '), std::string::npos)
+      << "not erased: " << visible_line(run.terminal);
+  if (*GetParam().shows == '\0') {
+    EXPECT_EQ(run.terminal, "");
+  } else {
+    EXPECT_NE(run.terminal.find(GetParam().shows), std::string::npos) << run.terminal;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ProgressWidth,
+                         ::testing::Values(WidthCase{"Wide", 80, " zile pe secunda"},
+                                           WidthCase{"Twenty", 20, "% gata"},
+                                           WidthCase{"Ten", 10, "%"}, WidthCase{"Two", 2, ""}),
+                         ByName{});
 
 TEST(ProgressLine, AShortRunShowsNothing) {
   TempDir dir;
