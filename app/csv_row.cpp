@@ -26,13 +26,13 @@ char* write_number(char* out, double value) {
 
 }  // namespace
 
-std::size_t format_csv_row(const DayState& day, char* out) {
+std::size_t format_csv_row(const Day& day, char* out) {
   char* start = out;
-  out = write_padded(out, day.year, 4);
+  out = write_padded(out, day.date.year, 4);
   *out++ = '-';
-  out = write_padded(out, day.month, 2);
+  out = write_padded(out, day.date.month, 2);
   *out++ = '-';
-  out = write_padded(out, day.day, 2);
+  out = write_padded(out, day.date.day, 2);
   out = write_number(out, day.julian_day);
   out = write_number(out, day.place.right_ascension);
   out = write_number(out, day.place.declination);

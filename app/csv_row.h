@@ -21,6 +21,6 @@ inline constexpr std::size_t max_csv_row = 11 + 6 * 24 + 7;
 // digits of year and a minus sign before a negative one, each number as the
 // shortest text that reads back to the same double, and a line end. Returns
 // the row's size.
-std::size_t format_csv_row(const DayState& day, char* out);
+std::size_t format_csv_row(const Day& day, char* out);
 
 }  // namespace tarvo

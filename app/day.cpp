@@ -1,7 +1,7 @@
 #include "app/day.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <optional>
 
 #include "app/result_line.h"
 #include "astro/calendar.h"
@@ -10,10 +10,8 @@ namespace tarvo {
 
 namespace {
 
-std::optional<DayPath> forced_path;
-
-double julian_day_of(const DayState& state, const LoopDate& date) {
-  return astro::julian_day(0, 0, state.offset_hours_1, state.offset_hours_2, date.day, date.month,
+double julian_day_of(const DaySpan& span, const LoopDate& date) {
+  return astro::julian_day(0, 0, span.offset_hours_1, span.offset_hours_2, date.day, date.month,
                            date.year, 0);
 }
 
@@ -26,13 +24,13 @@ double julian_day_of(const DayState& state, const LoopDate& date) {
 // Day's can part, as after 29 February 1900), in October 1582 (the reform's jump
 // lies within that month), and for a time of day other than 0h, whose fraction
 // is rounded into the sum.
-double julian_day_after(const DayState& state, const LoopDate& previous, double previous_jd,
+double julian_day_after(const DaySpan& span, const LoopDate& previous, double previous_jd,
                         const LoopDate& date) {
   const bool same_month =
       date.year == previous.year && date.month == previous.month && date.day == previous.day + 1;
   const bool reform_month = date.year == 1582 && date.month == 10;
-  const bool midnight = state.offset_hours_1 == 0 && state.offset_hours_2 == 0;
-  return same_month && !reform_month && midnight ? previous_jd + 1 : julian_day_of(state, date);
+  const bool midnight = span.offset_hours_1 == 0 && span.offset_hours_2 == 0;
+  return same_month && !reform_month && midnight ? previous_jd + 1 : julian_day_of(span, date);
 }
 
 // The day's records from its Julian Day, already in `state.julian_day`.
@@ -45,8 +43,22 @@ void compute_place(DayState& state) {
 
 }  // namespace
 
+bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last) {
+  if (step == 1) {
+    LoopDate next = date;
+    if (!step_date(next) || loop_date_after(next, last)) return false;
+    date = next;
+    return true;
+  }
+  const std::int64_t next = loop_day_number(date) + step;
+  if (next > loop_day_number(last)) return false;
+  date = loop_date_of(next);
+  return true;
+}
+
 void compute_day(DayState& state) {
-  state.julian_day = julian_day_of(state, {state.year, state.month, state.day});
+  state.julian_day = astro::julian_day(0, 0, state.offset_hours_1, state.offset_hours_2, state.day,
+                                       state.month, state.year, 0);
   compute_place(state);
 }
 
@@ -54,62 +66,100 @@ DayPath best_day_path() {
   return astro::lanes_available() ? DayPath::lanes : DayPath::doubles;
 }
 
-DayPath day_loop_path() {
-  return forced_path.value_or(best_day_path());
+DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
+    : span_(span), path_(computation.path.value_or(best_day_path())), next_date_(span.start) {
+  if (path_ == DayPath::lanes && !astro::lanes_available()) path_ = DayPath::doubles;
 }
 
-void force_day_loop_path(std::optional<DayPath> path) {
-  forced_path = path;
+void DaySequence::restart(const LoopDate& start, std::int64_t days) {
+  span_.start = start;
+  span_.days = days;
+  handed_out_ = 0;
+  batch_size_ = 0;
+  batch_next_ = 0;
+  next_date_ = start;
+  next_date_ok_ = true;
+  carried_ = false;
+  end_ = SequenceEnd::none;
 }
 
-void compute_days_ahead(const DayState& state, DayPath path, DaysAhead& ahead) {
-  LoopDate date{state.year, state.month, state.day};
-  // The last day of the batch before, when there is one, for the first day's
-  // Julian Day.
-  const bool batch_before = ahead.count > 0;
-  LoopDate previous = batch_before ? ahead.dates[static_cast<std::size_t>(ahead.count - 1)] : date;
-  double previous_jd =
-      batch_before ? ahead.julian_days[static_cast<std::size_t>(ahead.count - 1)] : 0;
-  ahead.count = 0;
-  do {
-    const auto i = static_cast<std::size_t>(ahead.count++);
-    ahead.dates[i] = date;
-    ahead.julian_days[i] = i > 0 || batch_before
-                               ? julian_day_after(state, previous, previous_jd, date)
-                               : julian_day_of(state, date);
+const Day* DaySequence::next() {
+  if (end_ != SequenceEnd::none) return nullptr;
+  if (handed_out_ == span_.days) {
+    end_ = SequenceEnd::days_done;
+    return nullptr;
+  }
+  if (batch_next_ == batch_size_) {
+    if (!next_date_ok_) {
+      end_ = SequenceEnd::calendar_ended;
+      return nullptr;
+    }
+    compute_batch();
+  }
+  ++handed_out_;
+  return &batch_[static_cast<std::size_t>(batch_next_++)];
+}
+
+// The batch from next_date_: as many days as the lanes hold, fewer where the
+// span's count or the calendar ends first. The Julian Day of its first day is
+// carried on from the last day of the batch before, when there was one.
+void DaySequence::compute_batch() {
+  const std::int64_t left = span_.days - handed_out_;
+  const int wanted = static_cast<int>(std::min<std::int64_t>(left, astro::lane_count));
+  // Only consecutive days carry a Julian Day; a longer step works each out.
+  const bool consecutive = span_.step == 1;
+  LoopDate previous =
+      carried_ ? batch_[static_cast<std::size_t>(batch_size_ - 1)].date : LoopDate{};
+  double previous_jd = carried_ ? batch_[static_cast<std::size_t>(batch_size_ - 1)].julian_day : 0;
+  batch_size_ = 0;
+  batch_next_ = 0;
+  LoopDate date = next_date_;
+  for (;;) {
+    Day& day = batch_[static_cast<std::size_t>(batch_size_)];
+    day.date = date;
+    day.julian_day = consecutive && (batch_size_ > 0 || carried_)
+                         ? julian_day_after(span_, previous, previous_jd, date)
+                         : julian_day_of(span_, date);
     previous = date;
-    previous_jd = ahead.julian_days[i];
-  } while (ahead.count < astro::lane_count && step_date(date));
+    previous_jd = day.julian_day;
+    ++batch_size_;
+    next_date_ok_ = step_days(date, span_.step, span_.last);
+    if (!next_date_ok_ || batch_size_ == wanted) break;
+  }
+  next_date_ = date;
+  carried_ = true;
 
-  if (path == DayPath::doubles) {
-    DayState one = state;
-    for (int i = 0; i < ahead.count; ++i) {
-      const LoopDate& d = ahead.dates[static_cast<std::size_t>(i)];
-      one.year = d.year;
-      one.month = d.month;
-      one.day = d.day;
+  if (path_ == DayPath::doubles) {
+    DayState one;
+    one.planet = span_.planet;
+    for (int i = 0; i < batch_size_; ++i) {
+      Day& day = batch_[static_cast<std::size_t>(i)];
       // The Julian Day worked out above, not a second time.
-      one.julian_day = ahead.julian_days[static_cast<std::size_t>(i)];
+      one.julian_day = day.julian_day;
       compute_place(one);
-      ahead.places[static_cast<std::size_t>(i)] = one.place;
+      day.place = one.place;
     }
     return;
   }
 
-  // Lanes past the calendar's end repeat its last day; their places are dropped.
-  std::array<double, astro::lane_count> julian_days = ahead.julian_days;
-  for (auto i = static_cast<std::size_t>(ahead.count); i < julian_days.size(); ++i) {
-    julian_days[i] = ahead.julian_days[static_cast<std::size_t>(ahead.count - 1)];
+  // Lanes past the batch's end repeat its last day; their places are dropped.
+  std::array<double, astro::lane_count> julian_days{};
+  for (std::size_t i = 0; i < julian_days.size(); ++i) {
+    julian_days[i] = batch_[std::min(i, static_cast<std::size_t>(batch_size_ - 1))].julian_day;
   }
-  ahead.places = astro::apparent_places_in_lanes(julian_days, state.planet);
+  const std::array<astro::ApparentPlace, astro::lane_count> places =
+      astro::apparent_places_in_lanes(julian_days, span_.planet);
+  for (int i = 0; i < batch_size_; ++i) {
+    batch_[static_cast<std::size_t>(i)].place = places[static_cast<std::size_t>(i)];
+  }
 }
 
 void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
-                       std::int16_t day, std::int16_t month, std::int16_t year,
-                       platform::Screen& screen, platform::ResultsFile& results) {
+                       const LoopDate& date, platform::Screen& screen,
+                       platform::ResultsFile& results) {
   platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
-  ResultLineSizes sizes =
-      format_result_lines(place, planet_name, day, month, year, room.screen, room.file);
+  ResultLineSizes sizes = format_result_lines(place, planet_name, date.day, date.month, date.year,
+                                              room.screen, room.file);
   platform::commit_line(screen, results, sizes.screen, sizes.file);
 }
 

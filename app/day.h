@@ -1,14 +1,16 @@
-// One day of the ephemeris: its date, what is computed for it, and its two lines.
+// The days of a run: their dates, what is computed for them, and their lines.
 //
-// The day loop of the driver runs these once per day; the benchmarks run the
-// very same code, so what they measure is what the program does.
+// Every walk of the program (the day loop, the scripted runs, the lanes check,
+// the benchmarks, the tests) takes its days from one DaySequence, so what they
+// measure and check is what the program does.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <limits>
 #include <string_view>
 
+#include "app/computation.h"
 #include "app/loop_calendar.h"
 #include "astro/apparent.h"
 #include "astro/elements.h"
@@ -18,8 +20,8 @@
 
 namespace tarvo {
 
-// The date being computed, the planet, and the records of the day's results.
-// The driver steps the date; compute_day fills the records anew each day.
+// The date being computed, the planet, and the records of one day's results:
+// compute_day fills the records from the date.
 struct DayState {
   std::int16_t year = 0;          // arithmetic count, as typed then stepped
   std::int16_t month = 0;         // 1..12
@@ -41,37 +43,86 @@ struct DayState {
 // The reference: every other way of computing days must print what this prints.
 void compute_day(DayState& state);
 
-// How the days are computed: one by one in doubles (compute_day), or four at a
-// time in the lanes of AVX2 (astro::apparent_places_in_lanes).
-enum class DayPath { doubles, lanes };
-
 // The fastest path this CPU runs.
 DayPath best_day_path();
 
-// The path the driver's day loop takes: best_day_path(), unless a test has
-// forced one (to run every path the build holds); nullopt lifts the choice.
-DayPath day_loop_path();
-void force_day_loop_path(std::optional<DayPath> path);
-
-// Days computed ahead of the one being written: the date of the state and the
-// dates that follow it, up to lane_count of them (fewer at the calendar's end).
-struct DaysAhead {
-  std::array<LoopDate, astro::lane_count> dates{};
-  std::array<double, astro::lane_count> julian_days{};  // days, as compute_day's
-  std::array<astro::ApparentPlace, astro::lane_count> places{};
-  int count = 0;
+// One day as the sequence hands it out.
+struct Day {
+  LoopDate date;
+  double julian_day;           // days, of 0h of the date (with the span's offsets)
+  astro::ApparentPlace place;  // hours, degrees, magnitudes, AU
 };
 
-// Computes the places of the state's date and of the days after it, as many as
-// fit in `ahead`. On either path each day's place prints as compute_day's would.
-// `ahead` holds nothing (count 0) or the batch before, of the same run: a
-// Julian Day is carried on from the day before where it can be.
-void compute_days_ahead(const DayState& state, DayPath path, DaysAhead& ahead);
+// The days a sequence walks: from `start`, `step` days of the loop's calendar
+// apart, at most `days` of them, and never past `last` (the calendar's last
+// date, or the last its theory covers).
+struct DaySpan {
+  astro::PlanetIndex planet = 3;  // 1..7
+  LoopDate start;
+  std::int64_t step = 1;  // 1 or more
+  std::int64_t days = std::numeric_limits<std::int64_t>::max();
+  LoopDate last = last_loop_date;
+  std::int16_t offset_hours_1 = 0;  // hours: only tests set them
+  std::int16_t offset_hours_2 = 0;
+};
+
+// Why a sequence has no next day.
+enum class SequenceEnd {
+  none,            // it has one
+  days_done,       // the span's count of days is handed out
+  calendar_ended,  // no later date: the span's last date is passed
+};
+
+// Hands out the days of a span one at a time, in order:
+//
+//   DaySequence days(span, computation);
+//   while (const Day* day = days.next()) write(*day);
+//
+// How they are computed is its own affair: a batch ahead in the lanes or in
+// doubles, each Julian Day carried on from the day before where that gives the
+// same bits. On every path each day prints as compute_day's would. A day's
+// record stays valid until the next call of next().
+class DaySequence {
+ public:
+  DaySequence(const DaySpan& span, const Computation& computation);
+
+  // The next day, or nullptr once the span or the calendar has ended.
+  const Day* next();
+
+  // After next() gave nullptr: why.
+  SequenceEnd end() const { return end_; }
+
+  DayPath path() const { return path_; }
+
+  // Starts the sequence again at `start` for `days` days, the span's planet,
+  // step and offsets kept: for a worker that computes one block of a longer
+  // sequence after another, whose theory may keep what it has worked out.
+  void restart(const LoopDate& start, std::int64_t days);
+
+ private:
+  void compute_batch();
+
+  DaySpan span_;
+  DayPath path_;
+  std::int64_t handed_out_ = 0;  // days given by next()
+  std::array<Day, astro::lane_count> batch_{};
+  int batch_size_ = 0;
+  int batch_next_ = 0;        // the batch's day next() gives next
+  LoopDate next_date_;        // the first date of the next batch
+  bool next_date_ok_ = true;  // false once the calendar had no date to step to
+  bool carried_ = false;      // whether a day before the batch's first was computed
+  SequenceEnd end_ = SequenceEnd::none;
+};
+
+// The date `step` days of the loop's calendar after `date`; false, leaving it,
+// when that would pass `last`. A step of one day takes the stepper, which also
+// walks on from a typed day beyond its month's end; longer steps count days.
+bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last);
 
 // Writes the day's screen line and file line into the two buffers, flushing both
 // first when either has less room than the longest line. Throws IoFailure.
 void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
-                       std::int16_t day, std::int16_t month, std::int16_t year,
-                       platform::Screen& screen, platform::ResultsFile& results);
+                       const LoopDate& date, platform::Screen& screen,
+                       platform::ResultsFile& results);
 
 }  // namespace tarvo

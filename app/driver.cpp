@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/day.h"
+#include "app/day_lines.h"
 #include "app/entry.h"
 #include "app/loop_calendar.h"
 #include "app/planets.h"
@@ -32,8 +33,11 @@ using platform::Operation;
 
 // Everything the run holds, for the whole run. The buffers make it large, so it
 // is allocated once, before the title screen; nothing is allocated per day.
-// The date, the planet and the day's records are the DayState it derives from.
-struct Run : DayState {
+struct Run {
+  LoopDate start;  // as typed: the day may lie beyond its month's end
+  astro::PlanetIndex planet = 0;
+  std::string_view planet_name;
+  Computation computation;
   platform::Screen screen;
   platform::ResultsFile results;
   const char* results_path = nullptr;
@@ -99,9 +103,9 @@ void run_dialogue(Run& run, platform::Console& console) {
   write(run, "\n\n");
   write_padded(run, 30, "data de start :", 1);
   console.set_mode(InputMode::line);
-  run.year = ask(run, console, {32, "ANUL ="});
-  run.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
-  run.day = ask(run, console, {32, "ZIUA ="});
+  run.start.year = ask(run, console, {32, "ANUL ="});
+  run.start.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
+  run.start.day = ask(run, console, {32, "ZIUA ="});
   write(run, "\n");
   run.planet =
       ask(run, console,
@@ -127,33 +131,14 @@ enum class LoopEnd { key_waiting, calendar_ended };
 
 // Walks the calendar from the typed date, one line per day, until a key is
 // waiting. The key is tested after every day's line, and only there: a key
-// stops the run right after the line of the day being written. The days are
-// computed a few ahead (a dozen at a time in vector lanes) and written one by
-// one; those computed ahead of a stop are dropped. The walk is one date stepper
-// rather than nested year, month and day loops because the days ahead need
-// their dates before the current day is written, and the stepper gives both
-// the same dates: the next day is the next one ahead, and only after the last
-// is the date stepped.
+// stops the run right after the line of the day being written.
 LoopEnd run_day_loop(Run& run, platform::Console& console) {
-  const DayPath path = day_loop_path();
-  DaysAhead ahead;
-  for (;;) {
-    compute_days_ahead(run, path, ahead);
-    for (int i = 0; i < ahead.count; ++i) {
-      write_result_line(ahead.places[static_cast<std::size_t>(i)], run.planet_name, run.day,
-                        run.month, run.year, run.screen, run.results);
-      LoopDate date{run.year, run.month, run.day};
-      if (i + 1 < ahead.count) {
-        date = ahead.dates[static_cast<std::size_t>(i + 1)];
-      } else if (!step_date(date)) {
-        return LoopEnd::calendar_ended;
-      }
-      run.year = date.year;
-      run.month = date.month;
-      run.day = date.day;
-      if (console.key_waiting()) return LoopEnd::key_waiting;
-    }
+  DayLines lines({.planet = run.planet, .start = run.start}, run.computation,
+                 LineKind::result_lines);
+  while (lines.write_next(run.screen, run.results)) {
+    if (console.key_waiting()) return LoopEnd::key_waiting;
   }
+  return LoopEnd::calendar_ended;
 }
 
 // What failed, in words; `file` is the results file's name.
@@ -282,9 +267,10 @@ void run_steps(Run& run, platform::Console& console) {
 }  // namespace
 
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
-                  const char* results_path) {
+                  const char* results_path, const Computation& computation) {
   auto run = std::make_unique<Run>();
   run->results_path = results_path;
+  run->computation = computation;
   platform::open_screen(run->screen, screen_fd);
   int status = 0;
   try {

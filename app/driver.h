@@ -3,24 +3,24 @@
 
 #include <string_view>
 
+#include "app/computation.h"
+#include "app/results_file.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/output.h"
 
 namespace tarvo {
 
-// The results file's name, in the current directory.
-inline constexpr const char* results_file_name = "tarvo.dat";
-
 // Runs the program once, from creating the results file to the closing message.
 //   console       the keyboard (a terminal, a pipe or a script)
 //   screen_fd     where the screen text goes
 //   notice_fd     where a failure's one-line notice goes
 //   results_path  the results file to create
+//   computation   the theory and the threads the days are computed with
 // Returns the exit status: 0, the error number of a failed input or output
 // operation, or 128 plus the number of a signal that stopped the run.
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
-                  const char* results_path);
+                  const char* results_path, const Computation& computation = {});
 
 // Writes the one-line notice of a failure, naming the results file as `file`.
 void write_notice(int notice_fd, const platform::IoFailure& failure, std::string_view file);

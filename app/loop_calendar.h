@@ -36,6 +36,14 @@ struct LoopDate {
   std::int16_t day = 1;    // 1 to month_length
 };
 
+// Whether `date` comes after `other`, field by field: a typed day beyond its
+// month's end counts as later than the month's last day.
+constexpr bool loop_date_after(const LoopDate& date, const LoopDate& other) {
+  if (date.year != other.year) return date.year > other.year;
+  if (date.month != other.month) return date.month > other.month;
+  return date.day > other.day;
+}
+
 // The first and last dates the 16-bit fields hold.
 inline constexpr LoopDate first_loop_date{-32768, 1, 1};
 inline constexpr LoopDate last_loop_date{32767, 12, 31};

@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
     // a set number of days has no keyboard: standard input is never touched.
     platform::Terminal terminal(scripted && !command.run.reads_keyboard() ? platform::no_keyboard
                                                                           : STDIN_FILENO);
-    status = scripted ? tarvo::run_scripted(terminal, command.run, STDOUT_FILENO, STDERR_FILENO)
+    status = scripted ? tarvo::run_scripted(terminal, command.run, command.computation,
+                                            STDOUT_FILENO, STDERR_FILENO)
                       : tarvo::run_ephemeris(terminal, STDOUT_FILENO, STDERR_FILENO,
-                                             tarvo::results_file_name);
+                                             tarvo::results_file_name, command.computation);
   }
   return status;
 }

@@ -2,21 +2,28 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
-#include "app/driver.h"
 #include "app/planets.h"
 
 namespace tarvo {
 
 const std::string_view usage_text =
     "Utilizare:\n"
-    "  tarvo                 programul interactiv: data si planeta se tasteaza\n"
+    "  tarvo [-t TEORIE] [-j N]\n"
+    "                        programul interactiv: data si planeta se tasteaza,\n"
+    "                        rezultatele merg in fisierul tarvo.dat\n"
     "  tarvo -p PLANETA -d DATA [-n ZILE | -u DATA] [-s PAS] [-o FISIER] [--csv]\n"
+    "        [-t TEORIE] [-j N]\n"
     "  tarvo -h | --help\n"
     "  tarvo -V | --version\n"
     "\n"
@@ -30,20 +37,28 @@ const std::string_view usage_text =
     "  -u, --until=DATA      ultima zi, inclusiv\n"
     "                        fara -n si -u merge pina la apasarea unei taste\n"
     "  -s, --step=PAS        o linie la fiecare PAS zile (implicit 1)\n"
-    "  -o, --output=FISIER   fisierul de rezultate (implicit tarvo.dat)\n"
+    "  -o, --output=FISIER   fisierul de rezultate; fara -o nu se creeaza si nu se\n"
+    "                        schimba niciun fisier\n"
     "      --csv             pe iesirea standard un tabel CSV in locul liniilor\n"
+    "\n"
+    "Pentru ambele feluri:\n"
+    "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
+    "                        cu orice fel de litere\n"
+    "  -j, --jobs=N          firele de calcul, de la 1 la 256 (implicit dupa\n"
+    "                        nucleele pe care poate rula programul)\n"
     "  -h, --help            acest text\n"
     "  -V, --version         versiunea\n";
 
 const std::string_view version_text =
     "tarvo 1.0\n"
-    "teorie clasica de precizie redusa: Soarele din 1900, elementele orbitale medii J2000.0\n";
+    "teorie clasica de precizie redusa: Soarele din 1900, elementele orbitale medii J2000.0\n"
+    "teorie precisa: seriile VSOP87 din libnova, locul aparent dupa ERFA IAU 2006/2000\n";
 
 namespace {
 
 constexpr int csv_option = 256;  // --csv has no short form
 
-constexpr std::array<option, 10> long_options{{
+constexpr std::array<option, 12> long_options{{
     {"planet", required_argument, nullptr, 'p'},
     {"date", required_argument, nullptr, 'd'},
     {"days", required_argument, nullptr, 'n'},
@@ -51,6 +66,8 @@ constexpr std::array<option, 10> long_options{{
     {"step", required_argument, nullptr, 's'},
     {"output", required_argument, nullptr, 'o'},
     {"csv", no_argument, nullptr, csv_option},
+    {"theory", required_argument, nullptr, 't'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -58,20 +75,18 @@ constexpr std::array<option, 10> long_options{{
 
 // '+': the options end at the first argument that is not one, as POSIX has it;
 // ':': a missing value is told apart from an unknown option.
-constexpr const char* short_options = "+:p:d:n:u:s:o:hV";
+constexpr const char* short_options = "+:p:d:n:u:s:o:t:j:hV";
 
-const option* long_option_of(int value) {
-  for (const option& o : long_options) {
-    if (o.name != nullptr && o.val == value) return &o;
-  }
-  return nullptr;
-}
+// A value read from an option's argument, or why the argument is not one.
+template <typename T>
+struct Reading {
+  T value{};
+  std::string reason;  // empty when the value is good
+};
 
-// The option as the user wrote it: its long name when the argument was one.
-std::string spelled(int value, bool as_long) {
-  const option* o = long_option_of(value);
-  if (as_long || value == csv_option) return std::string("--") + o->name;
-  return std::string("-") + static_cast<char>(value);
+template <typename T>
+Reading<T> refused(std::string reason) {
+  return {T{}, std::move(reason)};
 }
 
 std::string quoted(std::string_view text) {
@@ -81,36 +96,25 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
-std::string bad_value(const std::string& option_name, std::string_view value,
-                      std::string_view reason) {
-  return "tarvo: valoare gresita pentru " + option_name + ": " + quoted(value) + " (" +
-         std::string(reason) + ")\n";
+// The option as the user wrote it: its long name when the argument was one.
+std::string spelled(int value, bool as_long) {
+  for (const option& o : long_options) {
+    if (o.name != nullptr && o.val == value && (as_long || value == csv_option)) {
+      return std::string("--") + o.name;
+    }
+  }
+  return std::string("-") + static_cast<char>(value);
 }
 
-// Why an argument starting with "--" matched no long option.
-std::string bad_long_option(std::string_view argument) {
-  std::string_view name = argument.substr(2);
-  std::size_t equals = name.find('=');
-  bool has_value = equals != std::string_view::npos;
-  if (has_value) name = name.substr(0, equals);
+// getopt answers '?' alike for a long name that matches no option and for one
+// that abbreviates several; the words differ.
+bool abbreviates_several(std::string_view argument) {
+  std::string_view name = argument.substr(2, argument.find('=') - 2);
   int matches = 0;
-  const option* match = nullptr;
   for (const option& o : long_options) {
-    if (o.name == nullptr) continue;
-    std::string_view candidate = o.name;
-    if (candidate == name) {
-      matches = 1;
-      match = &o;
-      break;
-    }
-    if (candidate.substr(0, name.size()) == name) ++matches, match = &o;
+    if (o.name != nullptr && std::string_view(o.name).starts_with(name)) ++matches;
   }
-  if (matches > 1) return "tarvo: optiune ambigua: " + quoted(argument) + "\n";
-  if (matches == 1 && has_value && match->has_arg == no_argument) {
-    return "tarvo: optiunea --" + std::string(match->name) +
-           " nu primeste valoare: " + quoted(argument) + "\n";
-  }
-  return "tarvo: optiune necunoscuta: " + quoted(argument) + "\n";
+  return matches > 1;
 }
 
 // Reads an optionally signed run of decimal digits at the front of `text`,
@@ -136,94 +140,137 @@ void skip_blanks(std::string_view& text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
 }
 
+// Takes `separator` from the front of `text`; false when it is not there.
+bool take(std::string_view& text, char separator) {
+  if (text.empty() || text.front() != separator) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
 struct DateFields {
   std::int64_t year, month, day;
 };
 
 // YEAR-MM-DD, or D.M.YYYY with blanks before each number as the lines write it.
-std::optional<DateFields> date_fields(std::string_view text) {
-  std::string_view rest = text;
-  if (text.find('.') == std::string_view::npos) {
+std::optional<DateFields> date_fields(std::string_view rest) {
+  if (rest.find('.') == std::string_view::npos) {
     auto year = take_integer(rest, true);
-    if (!year || rest.empty() || rest.front() != '-') return std::nullopt;
-    rest.remove_prefix(1);
+    if (!year || !take(rest, '-')) return std::nullopt;
     auto month = take_integer(rest, false);
-    if (!month || rest.empty() || rest.front() != '-') return std::nullopt;
-    rest.remove_prefix(1);
+    if (!month || !take(rest, '-')) return std::nullopt;
     auto day = take_integer(rest, false);
     if (!day || !rest.empty()) return std::nullopt;
     return DateFields{*year, *month, *day};
   }
   skip_blanks(rest);
   auto day = take_integer(rest, false);
-  if (!day || rest.empty() || rest.front() != '.') return std::nullopt;
-  rest.remove_prefix(1);
+  if (!day || !take(rest, '.')) return std::nullopt;
   skip_blanks(rest);
   auto month = take_integer(rest, false);
-  if (!month || rest.empty() || rest.front() != '.') return std::nullopt;
-  rest.remove_prefix(1);
+  if (!month || !take(rest, '.')) return std::nullopt;
   skip_blanks(rest);
   auto year = take_integer(rest, true);
   if (!year || !rest.empty()) return std::nullopt;
   return DateFields{*year, *month, *day};
 }
 
-// A date the day loop itself can print, or the reason it is not one.
-struct DateReading {
-  LoopDate date;
-  std::string reason;  // empty when the date is good
-};
-
-DateReading read_date(std::string_view text) {
+// A date the day loop itself can print.
+Reading<LoopDate> read_date(std::string_view text) {
   std::optional<DateFields> fields = date_fields(text);
-  if (!fields) return {{}, "data se scrie AN-LL-ZZ sau Z.L.AN"};
+  if (!fields) return refused<LoopDate>("data se scrie AN-LL-ZZ sau Z.L.AN");
   if (fields->year < std::numeric_limits<std::int16_t>::min() ||
       fields->year > std::numeric_limits<std::int16_t>::max()) {
-    return {{}, "anul trebuie sa fie intre -32768 si 32767"};
+    return refused<LoopDate>("anul trebuie sa fie intre -32768 si 32767");
   }
-  if (fields->month < 1 || fields->month > 12) return {{}, "luna trebuie sa fie intre 1 si 12"};
+  if (fields->month < 1 || fields->month > 12) {
+    return refused<LoopDate>("luna trebuie sa fie intre 1 si 12");
+  }
   LoopDate date{static_cast<std::int16_t>(fields->year), static_cast<std::int16_t>(fields->month),
                 1};
   std::int16_t length = month_length(date.month, leap_year_of(date.year));
   if (fields->day < 1 || fields->day > length) {
-    return {{}, "ziua trebuie sa fie intre 1 si " + std::to_string(length)};
+    return refused<LoopDate>("ziua trebuie sa fie intre 1 si " + std::to_string(length));
   }
   date.day = static_cast<std::int16_t>(fields->day);
   return {date, {}};
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, {}, lower, lower);
 }
 
-std::optional<astro::PlanetIndex> read_planet(std::string_view text) {
+Reading<astro::PlanetIndex> read_planet(std::string_view text) {
+  const char* why = "1 la 7, sau Mercur, Venus, Marte, Jupiter, Saturn, Uranus, Neptun";
   int number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error == std::errc{} && end == text.data() + text.size()) {
-    if (number < astro::first_planet || number > astro::last_planet) return std::nullopt;
-    return static_cast<astro::PlanetIndex>(number);
+    if (number < astro::first_planet || number > astro::last_planet) {
+      return refused<astro::PlanetIndex>(why);
+    }
+    return {static_cast<astro::PlanetIndex>(number), {}};
   }
   for (std::size_t i = 0; i < planet_names.size(); ++i) {
     if (same_letters(text, planet_names[i]) || same_letters(text, planet_english_names[i])) {
-      return static_cast<astro::PlanetIndex>(i + 1);
+      return {static_cast<astro::PlanetIndex>(i + 1), {}};
     }
   }
-  return std::nullopt;
+  return refused<astro::PlanetIndex>(why);
 }
 
-// A whole number from 1 up, digits only.
-std::optional<std::int64_t> read_count(std::string_view text) {
+// -n and -s: a run of more days than the calendar holds ends at its end.
+constexpr std::int64_t largest_count = std::numeric_limits<std::int64_t>::max();
+
+// A whole number from 1 up to `largest`, digits only; the complaint names both ends.
+Reading<std::int64_t> read_count(std::string_view text, std::int64_t largest) {
   std::int64_t value = 0;
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1) return std::nullopt;
-  return value;
+  if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc{} ||
+      end != text.data() + text.size() || value < 1 || value > largest) {
+    return refused<std::int64_t>("un numar intreg de la 1 la " + std::to_string(largest));
+  }
+  return {value, {}};
 }
+
+Reading<int> read_jobs(std::string_view text) {
+  Reading<std::int64_t> count = read_count(text, most_jobs);
+  return {static_cast<int>(count.value), count.reason};
+}
+
+Reading<Theory> read_theory(std::string_view text) {
+  if (same_letters(text, "classic") || same_letters(text, "clasica")) return {Theory::classic, {}};
+  if (same_letters(text, "precise") || same_letters(text, "precisa")) return {Theory::precise, {}};
+  return refused<Theory>("classic (clasica) sau precise (precisa)");
+}
+
+Reading<std::string> read_file_name(std::string_view text) {
+  if (text.empty()) return refused<std::string>("numele fisierului lipseste");
+  return {std::string(text), {}};
+}
+
+// The options read so far, each as it was written, to name it in a complaint
+// about another, and the first complaint.
+struct Seen {
+  std::string planet, date, days, until, other;
+  std::string until_text;
+  bool help = false, version = false;
+  std::string complaint;
+
+  void complain(std::string text) {
+    if (complaint.empty()) complaint = std::move(text);
+  }
+
+  // Keeps a good value in `field`; otherwise the complaint names the option and its value.
+  template <typename T, typename Field>
+  void keep(Field& field, Reading<T> reading, const std::string& name, std::string_view text) {
+    if (reading.reason.empty()) {
+      field = std::move(reading.value);
+    } else {
+      complain("tarvo: valoare gresita pentru " + name + ": " + quoted(text) + " (" +
+               reading.reason + ")\n");
+    }
+  }
+};
 
 CommandLine complaint(std::string text) {
   CommandLine line;
@@ -232,18 +279,43 @@ CommandLine complaint(std::string text) {
   return line;
 }
 
+// What the options read ask for, once all of them are read.
+CommandLine command_of(CommandLine line, const Seen& seen) {
+  if (seen.help || seen.version) {
+    line.command = seen.help ? Command::help : Command::version;
+    return line;
+  }
+  if (!seen.complaint.empty()) return complaint(seen.complaint);
+  if (seen.planet.empty() && seen.date.empty()) {
+    std::string first = !seen.days.empty()    ? seen.days
+                        : !seen.until.empty() ? seen.until
+                                              : seen.other;
+    if (first.empty()) return line;  // the interactive program
+    return complaint("tarvo: optiunea " + first + " cere optiunile -p si -d\n");
+  }
+  if (seen.date.empty()) {
+    return complaint("tarvo: optiunea " + seen.planet + " cere si optiunea -d\n");
+  }
+  if (seen.planet.empty()) {
+    return complaint("tarvo: optiunea " + seen.date + " cere si optiunea -p\n");
+  }
+  if (!seen.days.empty() && !seen.until.empty()) {
+    return complaint("tarvo: optiunile " + seen.days + " si " + seen.until + " nu merg impreuna\n");
+  }
+  if (line.run.until && loop_day_number(*line.run.until) < loop_day_number(line.run.start)) {
+    return complaint("tarvo: valoare gresita pentru " + seen.until + ": " +
+                     quoted(seen.until_text) + " (ultima zi este inaintea datei de start)\n");
+  }
+  line.command = Command::scripted;
+  return line;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine line;
-  if (argc <= 1) return line;
-
   ScriptedRun& run = line.run;
-  run.results_path = results_file_name;
-  // Each option as it was written, to name it in a complaint about another.
-  std::string planet_option, date_option, days_option, until_option, other_option;
-  std::string until_text;
-
+  Seen seen;
   optind = 0;  // a fresh start for getopt, also when called again
   opterr = 0;  // the complaints are ours, in the program's language
   for (;;) {
@@ -251,105 +323,70 @@ CommandLine parse_command_line(int argc, char** argv) {
     // has read all of it, and no argument is moved ('+').
     int index = optind > 0 ? optind : 1;
     std::string_view argument = index < argc ? argv[index] : "";
-    int long_index = -1;
-    int value = getopt_long(argc, argv, short_options, long_options.data(), &long_index);
+    int value = getopt_long(argc, argv, short_options, long_options.data(), nullptr);
     if (value == -1) break;
-    bool as_long = argument.substr(0, 2) == "--";
-    if (value == '?') {
-      if (as_long) return complaint(bad_long_option(argument));
-      return complaint("tarvo: optiune necunoscuta: " +
-                       quoted(std::string("-") + static_cast<char>(optopt)) + "\n");
-    }
-    if (value == ':') {
-      return complaint("tarvo: optiunea " + spelled(optopt, as_long) + " cere o valoare\n");
-    }
-    std::string name = spelled(value, as_long);
+    bool as_long = argument.starts_with("--");
+    std::string name = spelled(value == '?' || value == ':' ? optopt : value, as_long);
     std::string_view text = optarg != nullptr ? std::string_view(optarg) : std::string_view();
     switch (value) {
-      case 'h':
-        line.command = Command::help;
-        return line;
-      case 'V':
-        line.command = Command::version;
-        return line;
-      case 'p': {
-        std::optional<astro::PlanetIndex> planet = read_planet(text);
-        if (!planet) {
-          return complaint(bad_value(name, text,
-                                     "1 la 7, sau Mercur, Venus, Marte, Jupiter, Saturn, "
-                                     "Uranus, Neptun"));
+      case '?':
+        if (as_long && optopt != 0) {
+          seen.complain("tarvo: optiunea " + name + " nu primeste valoare: " + quoted(argument) +
+                        "\n");
+        } else if (as_long && abbreviates_several(argument)) {
+          seen.complain("tarvo: optiune ambigua: " + quoted(argument) + "\n");
+        } else {
+          seen.complain("tarvo: optiune necunoscuta: " + quoted(as_long ? argument : name) + "\n");
         }
-        run.planet = *planet;
-        planet_option = name;
         break;
-      }
-      case 'd': {
-        DateReading reading = read_date(text);
-        if (!reading.reason.empty()) return complaint(bad_value(name, text, reading.reason));
-        run.start = reading.date;
-        date_option = name;
+      case ':':
+        seen.complain("tarvo: optiunea " + name + " cere o valoare\n");
         break;
-      }
-      case 'u': {
-        DateReading reading = read_date(text);
-        if (!reading.reason.empty()) return complaint(bad_value(name, text, reading.reason));
-        run.until = reading.date;
-        until_option = name;
-        until_text = text;
+      case 'h':
+        seen.help = true;
         break;
-      }
-      case 'n': {
-        std::optional<std::int64_t> count = read_count(text);
-        if (!count) return complaint(bad_value(name, text, "un numar intreg de la 1 in sus"));
-        run.lines = *count;
-        days_option = name;
+      case 'V':
+        seen.version = true;
         break;
-      }
-      case 's': {
-        std::optional<std::int64_t> step = read_count(text);
-        if (!step) return complaint(bad_value(name, text, "un numar intreg de la 1 in sus"));
-        run.step = *step;
-        other_option = name;
+      case 'p':
+        seen.planet = name;
+        seen.keep(run.planet, read_planet(text), name, text);
         break;
-      }
+      case 'd':
+        seen.date = name;
+        seen.keep(run.start, read_date(text), name, text);
+        break;
+      case 'u':
+        seen.until = name;
+        seen.until_text = text;
+        seen.keep(run.until, read_date(text), name, text);
+        break;
+      case 'n':
+        seen.days = name;
+        seen.keep(run.lines, read_count(text, largest_count), name, text);
+        break;
+      case 's':
+        seen.other = name;
+        seen.keep(run.step, read_count(text, largest_count), name, text);
+        break;
       case 'o':
-        if (text.empty()) return complaint(bad_value(name, text, "numele fisierului lipseste"));
-        run.results_path = text;
-        other_option = name;
+        seen.other = name;
+        seen.keep(run.results_path, read_file_name(text), name, text);
         break;
       case csv_option:
         run.csv = true;
-        other_option = name;
+        seen.other = name;
         break;
-      default:
-        return complaint("tarvo: optiune necunoscuta: " + quoted(argument) + "\n");
+      case 't':
+        seen.keep(line.computation.theory, read_theory(text), name, text);
+        break;
+      case 'j':
+        seen.keep(line.computation.jobs, read_jobs(text), name, text);
+        break;
     }
   }
-  if (optind < argc) {
-    return complaint("tarvo: argument neasteptat: " + quoted(argv[optind]) + "\n");
-  }
-
-  if (!planet_option.empty() && date_option.empty()) {
-    return complaint("tarvo: optiunea " + planet_option + " cere si optiunea -d\n");
-  }
-  if (planet_option.empty() && !date_option.empty()) {
-    return complaint("tarvo: optiunea " + date_option + " cere si optiunea -p\n");
-  }
-  if (planet_option.empty()) {
-    std::string first = !days_option.empty()    ? days_option
-                        : !until_option.empty() ? until_option
-                                                : other_option;
-    return complaint("tarvo: optiunea " + first + " cere optiunile -p si -d\n");
-  }
-  if (!days_option.empty() && !until_option.empty()) {
-    return complaint("tarvo: optiunile " + days_option + " si " + until_option +
-                     " nu merg impreuna\n");
-  }
-  if (run.until && loop_day_number(*run.until) < loop_day_number(run.start)) {
-    return complaint(bad_value(until_option, until_text, "ultima zi este inaintea datei de start"));
-  }
-  line.command = Command::scripted;
-  return line;
+  if (optind < argc) seen.complain("tarvo: argument neasteptat: " + quoted(argv[optind]) + "\n");
+  return command_of(std::move(line), seen);
 }
 
 }  // namespace tarvo

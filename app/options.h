@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/computation.h"
 #include "app/loop_calendar.h"
 #include "astro/elements.h"
 
@@ -20,7 +21,7 @@ struct ScriptedRun {
   std::optional<std::int64_t> lines;  // -n: this many lines, then the end
   std::optional<LoopDate> until;      // -u: the last date, inclusive
   std::int64_t step = 1;              // days of the loop's calendar from one line to the next
-  std::string results_path;           // -o, or the usual results file
+  std::string results_path;           // -o; empty: no results file at all
   bool csv = false;                   // a CSV table on the screen instead of the lines
 
   // Without -n or -u the run goes on until a key, as the day loop does, and
@@ -32,20 +33,29 @@ enum class Command { interactive, scripted, help, version, bad_argument };
 
 struct CommandLine {
   Command command = Command::interactive;
-  ScriptedRun run;        // for Command::scripted
-  std::string complaint;  // for Command::bad_argument: one line, its line end included
+  Computation computation;  // -t and -j, for the interactive and the scripted run
+  ScriptedRun run;          // for Command::scripted
+  std::string complaint;    // for Command::bad_argument: one line, its line end included
 };
 
 // The shells' status for a command used wrongly (EX_USAGE of sysexits.h); no
 // error number the program reports has it.
 inline constexpr int usage_status = 64;
 
+// The most worker threads -j takes: far more than the cores of any machine the
+// program has met, and few enough that a typing slip (-j 2000) is refused
+// rather than started.
+inline constexpr int most_jobs = 256;
+
 // Reads the arguments with getopt_long's conventions: a short option's value
 // may follow it at once (-n5) or as the next argument, long ones may be
 // abbreviated and take their value after '=' or as the next argument, the
-// options end at the first argument that is not one, and "--" ends them too. Help and version win
-// where they stand, as in other tools: what follows them is not looked at. Changes nothing outside
-// the returned value but getopt's own globals.
+// options end at the first argument that is not one, and "--" ends them too.
+// Help and version win over everything else on the line wherever they stand
+// (help over version), so that the order of the options never matters; without
+// them the first bad argument is the complaint. No option, "--" alone, or only
+// -t and -j: the interactive program. Changes nothing outside the returned value
+// but getopt's own globals.
 CommandLine parse_command_line(int argc, char** argv);
 
 // The usage text for --help, and the version text for --version.

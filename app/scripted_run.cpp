@@ -1,12 +1,16 @@
 #include "app/scripted_run.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "app/csv_row.h"
 #include "app/day.h"
+#include "app/day_lines.h"
 #include "app/driver.h"
 #include "app/loop_calendar.h"
 #include "app/planets.h"
@@ -22,22 +26,11 @@ using platform::InputMode;
 using platform::IoFailure;
 
 // Allocated once, as the day loop's state is: the buffers make it large.
-struct Scripted : DayState {
+struct Scripted {
   platform::Screen screen;
   platform::ResultsFile results;
   Progress progress;
 };
-
-// The day's CSV row takes the place of its screen line; the file gets the very
-// file line the screen line comes with.
-void write_csv_day(Scripted& run) {
-  static_assert(max_csv_row <= max_result_line);
-  platform::LineRoom room = platform::reserve_line(run.screen, run.results, max_result_line);
-  ResultLineSizes sizes = format_result_lines(run.place, run.planet_name, run.day, run.month,
-                                              run.year, room.screen, room.file);
-  std::size_t row = format_csv_row(run, room.screen);
-  platform::commit_line(run.screen, run.results, row, sizes.file);
-}
 
 enum class WalkEnd { all_written, key_waiting };
 
@@ -55,76 +48,42 @@ bool stop_asked(platform::Console& console, bool keyboard) {
   return keyboard ? console.key_waiting() : console.stop_signal() != 0;
 }
 
-// walk() for consecutive days without CSV: the days are computed ahead as the
-// day loop computes them (in vector lanes where the CPU has them) and written
-// one by one, with the same tests after each line; days computed ahead of a
-// stop are dropped. CSV rows keep compute_day: they show every double in full,
-// and the lanes' doubles may differ from it in their last bits.
-WalkEnd walk_days_ahead(Scripted& run, platform::Console& console, const ScriptedRun& request) {
-  const std::int64_t lines = lines_asked(request);
-  const bool keyboard = request.reads_keyboard();
-  const DayPath path = day_loop_path();
-  run.year = request.start.year;
-  run.month = request.start.month;
-  run.day = request.start.day;
-  DaysAhead ahead;
-  for (std::int64_t done = 0;;) {
-    compute_days_ahead(run, path, ahead);
-    for (int i = 0; i < ahead.count; ++i) {
-      const LoopDate& date = ahead.dates[static_cast<std::size_t>(i)];
-      write_result_line(ahead.places[static_cast<std::size_t>(i)], run.planet_name, date.day,
-                        date.month, date.year, run.screen, run.results);
-      if (++done == lines) return WalkEnd::all_written;
-      if (stop_asked(console, keyboard)) return WalkEnd::key_waiting;
-      note_progress(run.progress, done);
-    }
-    // The lines asked for end at the calendar's end at the latest, so there
-    // is a next day.
-    LoopDate next = ahead.dates[static_cast<std::size_t>(ahead.count - 1)];
-    (void)step_date(next);
-    run.year = next.year;
-    run.month = next.month;
-    run.day = next.day;
-  }
-}
-
 // The lines from the start date, `step` days of the loop's calendar apart, up
 // to the last date asked for or the calendar's end. A key (or a stop signal)
-// is tested after every line but the last, as the day loop tests it.
-WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request) {
-  if (!request.csv && request.step == 1) return walk_days_ahead(run, console, request);
+// is tested after every line but the last, as the day loop tests it. CSV rows
+// show every double in full, so they take the doubles, the reference: the
+// lanes' doubles may differ from it in their last bits.
+WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request,
+             Computation computation) {
   const std::int64_t lines = lines_asked(request);
   const bool keyboard = request.reads_keyboard();
-  std::int64_t day_number = loop_day_number(request.start);
-  for (std::int64_t done = 1;; ++done) {
-    LoopDate date = loop_date_of(day_number);
-    run.year = date.year;
-    run.month = date.month;
-    run.day = date.day;
-    compute_day(run);
-    if (request.csv) {
-      write_csv_day(run);
-    } else {
-      write_result_line(run.place, run.planet_name, run.day, run.month, run.year, run.screen,
-                        run.results);
-    }
-    if (done == lines) return WalkEnd::all_written;
-    day_number += request.step;
+  if (request.csv) computation.path = DayPath::doubles;
+  DayLines days(
+      {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
+      computation, request.csv ? LineKind::csv_rows : LineKind::result_lines);
+  std::int64_t done = 0;
+  while (days.write_next(run.screen, run.results)) {
+    if (++done == lines) break;
     if (stop_asked(console, keyboard)) return WalkEnd::key_waiting;
     note_progress(run.progress, done);
   }
+  return WalkEnd::all_written;
 }
 
 void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& request,
-               int notice_fd) {
-  platform::create_results_file(run.results, request.results_path.c_str());
+               const Computation& computation, int notice_fd) {
+  // Without -o the file lines are dropped: a run asked for on the command line
+  // writes where it is told, and leaves a tarvo.dat from an earlier run alone.
+  if (!request.results_path.empty()) {
+    platform::create_results_file(run.results, request.results_path.c_str());
+  }
   console.set_mode(InputMode::run);
   // A run until a key has no end to measure progress against.
   start_progress(run.progress, notice_fd, run.screen.is_terminal,
                  request.reads_keyboard() ? 0 : lines_asked(request));
   if (request.csv) platform::write_screen(run.screen, run.results, csv_header);
 
-  WalkEnd end = walk(run, console, request);
+  WalkEnd end = walk(run, console, request, computation);
 
   // The key that stopped the run is read and dropped, as the day loop's is.
   if (end == WalkEnd::key_waiting && request.reads_keyboard() && console.stop_signal() == 0) {
@@ -135,20 +94,41 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   end_progress(run.progress);
 }
 
+// The lines of results file and screen would tear into each other in one file,
+// and the run would empty what the redirection put there before.
+bool refuse_screen_as_results(const ScriptedRun& request, int screen_fd, int notice_fd) {
+  if (request.results_path.empty() ||
+      !platform::is_same_file(request.results_path.c_str(), screen_fd)) {
+    return false;
+  }
+  std::string line = "tarvo: -o '" + request.results_path +
+                     "' este chiar iesirea standard; ce contine deja s-ar pierde\n";
+  std::size_t written = 0;
+  (void)platform::write_fully(notice_fd, line.data(), line.size(), &written);
+  return true;
+}
+
+bool is_broken_pipe(const IoFailure& failure) {
+  return failure.operation == platform::Operation::write_screen && failure.error_number == EPIPE;
+}
+
 }  // namespace
 
-int run_scripted(platform::Console& console, const ScriptedRun& request, int screen_fd,
-                 int notice_fd) {
+int run_scripted(platform::Console& console, const ScriptedRun& request,
+                 const Computation& computation, int screen_fd, int notice_fd) {
+  if (refuse_screen_as_results(request, screen_fd, notice_fd)) return usage_status;
   auto run = std::make_unique<Scripted>();
-  run->planet = request.planet;
-  run->planet_name = planet_name_of(request.planet);
   platform::open_screen(run->screen, screen_fd);
   int status = 0;
   try {
-    run_steps(*run, console, request, notice_fd);
+    run_steps(*run, console, request, computation, notice_fd);
   } catch (const IoFailure& failure) {
     end_progress(run->progress);
-    if (console.stop_signal() == 0) {
+    // A stop signal that came first explains the failure. A closed pipe ends
+    // the run quietly, as it ends the other tools of a pipeline (`| head`): the
+    // file already holds the days that reached the screen.
+    if (console.stop_signal() == 0 &&
+        !(is_broken_pipe(failure) && console.end_by_signal(SIGPIPE))) {
       status =
           end_with_failure(run->screen, run->results, notice_fd, failure, request.results_path);
     }

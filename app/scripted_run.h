@@ -7,13 +7,16 @@
 
 namespace tarvo {
 
-// Runs `request`, from creating its results file to closing it.
+// Runs `request`, from creating its results file, when it names one, to closing it.
 //   console      the keyboard when the run goes on until a key; otherwise only
 //                its stop signals are asked for, and no input is read
+//   computation  the theory and the threads the days are computed with
 //   screen_fd    where the day lines (or the CSV rows) go
 //   notice_fd    where a failure's one-line notice and the progress line go
-// Returns the exit status, as run_ephemeris does.
-int run_scripted(platform::Console& console, const ScriptedRun& request, int screen_fd,
-                 int notice_fd);
+// Returns the exit status, as run_ephemeris does. A screen whose reader has gone
+// (a closed pipe) ends the run as it ends other programs, by SIGPIPE, without a
+// notice, unless SIGPIPE was ignored at start.
+int run_scripted(platform::Console& console, const ScriptedRun& request,
+                 const Computation& computation, int screen_fd, int notice_fd);
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 // Kepler's equation and the planet's geocentric place.
 #pragma once
 
+#include "astro/calendar.h"
 #include "astro/elements.h"
 #include "astro/real.h"
 #include "astro/sun.h"
@@ -37,6 +38,11 @@ namespace generic {
 //   eccentricity  e, no unit; converges for the planets' 0 <= e < 0.25
 // Each lane stops at its own iterate, the one a double would stop at: a lane
 // that has stopped keeps its value while the others go on.
+//
+// Reference:
+//   Meeus, J., Astronomical Algorithms, chapter "Equation of Kepler": the first
+//   method, E = M + e sin E iterated from E = M. Here in radians and with the
+//   step, not the residual, as the test.
 template <class Real>
 BasicKeplerSolution<Real> solve_kepler(Real mean_anomaly, Real eccentricity) {
   constexpr double tolerance = 1e-7;  // radians, on the last step
@@ -61,6 +67,14 @@ BasicKeplerSolution<Real> solve_kepler(Real mean_anomaly, Real eccentricity) {
 // Magnitude from the distance term m0 and the phase angle p (degrees) for the
 // planet; the photometric laws are empirical, one per planet. Outside 1..7 no
 // term is added.
+//
+// Reference:
+//   Mueller, G. (1893), the planets' formulae as given by Meeus, J.,
+//   Astronomical Algorithms, chapter "Illuminated Fraction of the Disk and
+//   Magnitude of a Planet": Venus, Mars, Jupiter, Uranus and Neptune as
+//   there. Mercury's quadratic coefficient is 0.000102 where Mueller's is
+//   0.0001023. Saturn's law is not Mueller's (-8.68 with the rings' terms)
+//   and its source is not known: it stays as this program computes it.
 template <class Real>
 Real magnitude(PlanetIndex planet, Real m0, Real p) {
   switch (planet) {
@@ -85,19 +99,23 @@ Real magnitude(PlanetIndex planet, Real m0, Real p) {
 
 // Right ascension, hours 0 up to 24, of the direction (xi, eta) AU. On the axis
 // xi = 0, where eta/xi is infinite or undefined, the axis is taken directly.
+// The principal arctangent's quadrant is restored by the signs of xi and eta
+// (restore_quadrant), as atan2 would in one call but with roundings of its
+// own.
 template <class Real>
 Real right_ascension_hours(Real xi, Real eta) {
   constexpr double degrees_per_hour = 15;
   const Real principal = deg(atan(eta / xi));  // degrees, -90..+90
-  Real alpha = select(xi < 0, principal + 180, select(eta < 0, principal + 360, principal));
+  Real alpha = restore_quadrant(xi, eta, principal, principal + 180, principal + 360);
   alpha = select(xi == 0, select(eta > 0, Real(90), select(eta < 0, Real(270), Real(0))), alpha);
   return alpha / degrees_per_hour;
 }
 
-// Phase angle, degrees 0..180, from its cosine c, as the arccosine the theory
-// writes with an arctangent. Rounding in a near-collinear geometry can push |c|
-// just past 1, where the square root would give NaN: c is clamped to -1..1
-// first, which makes such a day's phase angle exactly 0 or 180.
+// Phase angle, degrees 0..180, from its cosine c, as the arccosine written with
+// an arctangent: psi = atan(sqrt(1/c^2 - 1)) for c > 0, pi plus the arctangent
+// of the negative root for c < 0, pi/2 for c = 0. Rounding in a near-collinear geometry can push
+// |c| just past 1, where the square root would give NaN: c is clamped to -1..1 first, which makes
+// such a day's phase angle exactly 0 or 180.
 template <class Real>
 Real phase_angle_degrees(Real c) {
   c = select(c < -1.0, Real(-1.0), select(1.0 < c, Real(1.0), c));
@@ -120,6 +138,19 @@ Real phase_angle_degrees(Real c) {
 // phase_angle_degrees). Undefined where the planet coincides with the Sun or the
 // Earth (r or Delta zero), which never happens for the real planets. A geocentric
 // vector on the pole's axis gives 0 h and +-90 degrees.
+//
+// Reference:
+//   The classical reduction of elliptic elements to an equatorial place (as
+//   in Meeus, J., Astronomical Algorithms, chapter "Elliptic Motion", and the
+//   Explanatory Supplement): the orbit's unit vectors P and Q referred to the
+//   equator of the obliquity below, the heliocentric vector
+//   a P (cos E - e) + a Q sqrt(1 - e^2) sin E, and the geocentric vector as
+//   its sum with the Sun's geocentric vector, without light time. The phase
+//   angle from the law of cosines in the triangle Sun-planet-Earth and the
+//   magnitude as in the chapter on magnitudes (see magnitude above).
+//   The obliquity is Newcomb's (see solar_theory) cut to its first three
+//   terms, with the rate rounded to 0.013012 and the quadratic term to
+//   0.000001 degree.
 template <class Real>
 BasicApparentPlace<Real> apparent_place(const BasicPlanetElements<Real>& elements, Real julian_day,
                                         const BasicSunPlace<Real>& sun, PlanetIndex planet) {
@@ -127,9 +158,7 @@ BasicApparentPlace<Real> apparent_place(const BasicPlanetElements<Real>& element
   const Real e = elements.eccentricity;
   const Real big_e = solve_kepler(elements.mean_anomaly, e).eccentric_anomaly;  // radians
 
-  constexpr double epoch_1900 = 2415020;      // days
-  constexpr double days_per_century = 36525;  // days
-  const Real t = (julian_day - epoch_1900) / days_per_century;
+  const Real t = julian_centuries(julian_day, epoch_1900);
   const Real obliquity = 23.452294 - 0.013012 * t - 0.000001 * (t * t);  // degrees
 
   const SinCos<Real> omega = sin_cos(rad(elements.perihelion_argument));

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "astro/calendar.h"
+
 namespace astro {
 
 // 1 Mercury, 2 Venus, 3 Mars, 4 Jupiter, 5 Saturn, 6 Uranus, 7 Neptune.
@@ -57,76 +59,108 @@ constexpr Real evaluate(const Polynomial& p, Real t) {
   return p.c0 + p.c1 * t + p.c2 * (t * t) + p.c3 * (t * t * t);
 }
 
-using PlanetRows = Polynomial[last_planet];
+using PlanetRows = std::array<Polynomial, last_planet>;
 
-// Rows in planet order, Mercury first. The angular coefficients are whole multiples
-// of 0.0001 arcsecond; they are kept in degrees to full double precision.
-
-// Mean longitude L, degrees.
-inline constexpr PlanetRows mean_longitude = {
-    {252.25090555555556, 149474.07224916667, 0.00030397222222222224, 2.7777777777777777e-08},
-    {181.97980083333334, 58519.21303027778, 0.0003106111111111111, 2.7777777777777777e-08},
-    {355.4332747222222, 19141.696474722223, 0.00031097222222222225, 2.7777777777777777e-08},
-    {34.351483888888886, 3036.3027888888887, 0.00022375, 2.7777777777777777e-08},
-    {50.07747138888889, 1223.5110141666667, 0.0005195277777777778, 0},
-    {314.055005, 429.8640561111111, 0.0003043333333333333, 2.7777777777777777e-08},
-    {304.34866555555556, 219.88330916666666, 0.00030925, 2.7777777777777777e-08},
+// An angular row as the table gives it: arcseconds per century^n, c0 and c1 to
+// 0.001", c2 and c3 to 0.0001".
+struct ArcsecondPolynomial {
+  double c0;
+  double c1;
+  double c2;
+  double c3;
 };
 
-// Longitude of perihelion, degrees.
-inline constexpr PlanetRows perihelion_longitude = {
-    {77.45611916666667, 1.5564772222222223, 0.0002958888888888889, 5.5555555555555555e-08},
-    {131.56370722222223, 1.4022205555555556, -0.0010727222222222223, -5.25e-06},
-    {336.0602338888889, 1.8410441666666666, 0.0001351111111111111, 2.7777777777777776e-07},
-    {14.331309166666667, 1.6126380555555555, 0.0010314444444444444, -4.416666666666667e-06},
-    {93.05678722222223, 1.9637605555555555, 0.0008375, 5.0277777777777775e-06},
-    {173.00515916666666, 1.4863791666666666, 0.0002145, 4.1666666666666667e-07},
-    {48.123690555555555, 1.42627, 0.0003791388888888889, -2.7777777777777777e-08},
-};
+// Degrees from arcseconds given to at most four decimals. The count of 0.0001"
+// is recovered exactly (it stays far below 2^53) and divided by 36 000 000, one
+// division of two exact doubles: the result is the double nearest to the
+// decimal over 3600, the value a table in degrees to full precision holds.
+// Dividing the decimal itself by 3600 rounds twice and misses it for about one
+// coefficient in three.
+constexpr double degrees_from_arcseconds(double arcseconds) {
+  const double ten_thousandths = arcseconds * 10000;
+  const auto count =
+      static_cast<std::int64_t>(ten_thousandths + (ten_thousandths < 0 ? -0.5 : 0.5));
+  return static_cast<double>(count) / 36'000'000;
+}
 
-// Longitude of the ascending node, degrees.
-inline constexpr PlanetRows node_longitude = {
-    {48.330893055555556, 1.186188611111111, 0.0001758888888888889, 2.2222222222222222e-07},
-    {76.67992027777778, 0.9011202777777778, 0.0004066388888888889, -8.333333333333334e-08},
-    {49.55809333333333, 0.7720955555555555, 1.6055555555555557e-05, 2.2777777777777776e-06},
-    {100.46444055555556, 1.020953611111111, 0.0004011111111111111, 5.833333333333333e-07},
-    {113.66552361111111, 0.8770941666666666, -0.00012075, -2.333333333333333e-06},
-    {74.00594722222222, 0.5211266666666666, 0.001339888888888889, 1.85e-05},
-    {131.78405694444444, 1.1022025, 0.0002599722222222222, -6.111111111111111e-07},
-};
+constexpr PlanetRows in_degrees(const ArcsecondPolynomial (&rows)[last_planet]) {
+  PlanetRows degrees{};
+  for (std::size_t k = 0; k < degrees.size(); ++k) {
+    degrees[k] = {degrees_from_arcseconds(rows[k].c0), degrees_from_arcseconds(rows[k].c1),
+                  degrees_from_arcseconds(rows[k].c2), degrees_from_arcseconds(rows[k].c3)};
+  }
+  return degrees;
+}
 
-// Inclination, degrees.
-inline constexpr PlanetRows inclination = {
-    {7.004986388888889, 0.0018213888888888889, -1.8083333333333334e-05, -5.5555555555555555e-08},
-    {3.3946619444444446, 0.0010036111111111112, -8.888888888888889e-07, 0},
-    {1.8497263888888889, -0.0006011111111111111, 1.275e-05, 0},
-    {1.3032697222222223, -0.005496666666666667, 4.638888888888889e-06, 0},
-    {2.4888780555555554, -0.003736111111111111, -1.5166666666666667e-05, 8.333333333333334e-08},
-    {0.7731961111111111, 0.0007744444444444445, 3.75e-05, -8.333333333333334e-08},
-    {1.7699522222222221, -0.009308333333333333, -7.083333333333333e-06, 2.7777777777777777e-08},
-};
+// Rows in planet order, Mercury first: arcseconds as tabulated, held in degrees.
 
-// Eccentricity, no unit. Neptune's c2 is -8e-10 divided by 3600, as published.
-inline constexpr PlanetRows eccentricity = {
-    {0.205631752, 2.0406e-05, -2.84e-08, 0},
-    {0.006771882, -4.77657e-05, -9.75e-08, 0},
-    {0.09340062, 9.04825e-05, -8.05e-08, 0},
-    {0.048494851, 0.0001632427, -4.719e-07, 0},
-    {0.055508622, -0.0003468187, -6.457e-07, 0},
-    {0.046295899, -2.73381e-05, 7.91e-08, 0},
-    {0.008988095, 6.4074e-06, -2.2222222222222222e-13, 0},
-};
+// Mean longitude L.
+inline constexpr PlanetRows mean_longitude = in_degrees({
+    {908103.260, 538106660.097, 1.0943, 0.0001},
+    {655127.283, 210669166.909, 1.1182, 0.0001},
+    {1279559.789, 68910107.309, 1.1195, 0.0001},
+    {123665.342, 10930690.040, 0.8055, 0.0001},
+    {180278.897, 4404639.651, 1.8703, 0},
+    {1130598.018, 1547510.602, 1.0956, 0.0001},
+    {1095655.196, 791579.913, 1.1133, 0.0001},
+});
+
+// Longitude of perihelion, varpi.
+inline constexpr PlanetRows perihelion_longitude = in_degrees({
+    {278842.029, 5603.318, 1.0652, 0.0002},
+    {473629.346, 5047.994, -3.8618, -0.0189},
+    {1209816.842, 6627.759, 0.4864, 0.0010},
+    {51592.713, 5805.497, 3.7132, -0.0159},
+    {335004.434, 7069.538, 3.0150, 0.0181},
+    {622818.573, 5350.965, 0.7722, 0.0015},
+    {173245.286, 5134.572, 1.3649, -0.0001},
+});
+
+// Longitude of the ascending node, Omega.
+inline constexpr PlanetRows node_longitude = in_degrees({
+    {173991.215, 4270.279, 0.6332, 0.0008},
+    {276047.713, 3244.033, 1.4639, -0.0003},
+    {178409.136, 2779.544, 0.0578, 0.0082},
+    {361671.986, 3675.433, 1.4440, 0.0021},
+    {409195.885, 3157.539, -0.4347, -0.0084},
+    {266421.410, 1876.056, 4.8236, 0.0666},
+    {474422.605, 3967.929, 0.9359, -0.0022},
+});
+
+// Inclination i.
+inline constexpr PlanetRows inclination = in_degrees({
+    {25217.951, 6.557, -0.0651, -0.0002},
+    {12220.783, 3.613, -0.0032, 0},
+    {6659.015, -2.164, 0.0459, 0},
+    {4691.771, -19.788, 0.0167, 0},
+    {8959.961, -13.450, -0.0546, 0.0003},
+    {2783.506, 2.788, 0.1350, -0.0003},
+    {6371.828, -33.510, -0.0255, 0.0001},
+});
+
+// Eccentricity, no unit, as tabulated but for Neptune's c2: the table's
+// -0.0000000008 went through the arcsecond conversion of the angular rows, and
+// this program's results are those of the converted value.
+inline constexpr PlanetRows eccentricity = {{
+    {0.205631752, 0.000020406, -0.0000000284, 0},
+    {0.006771882, -0.0000477657, -0.0000000975, 0},
+    {0.093400620, 0.0000904825, -0.0000000805, 0},
+    {0.048494851, 0.0001632427, -0.0000004719, 0},
+    {0.055508622, -0.0003468187, -0.0000006457, 0},
+    {0.046295899, -0.0000273381, 0.0000000791, 0},
+    {0.008988095, 0.0000064074, -0.0000000008 / 3600, 0},
+}};
 
 // Semi-major axis, AU; constant for Mercury and Venus.
-inline constexpr PlanetRows semi_major_axis = {
+inline constexpr PlanetRows semi_major_axis = {{
     {0.38709830982, 0, 0, 0},
     {0.72332981996, 0, 0, 0},
-    {1.52367934191, 3.1e-11, 0, 0},
-    {5.20260319132, 1.91323e-07, 0, 0},
-    {9.55490959574, -2.138917e-06, 0, 0},
-    {19.21844606178, -3.7163e-08, 0, 0},
-    {30.11038686942, -1.66346e-07, 0, 0},
-};
+    {1.52367934191, 0.000000000031, 0, 0},
+    {5.20260319132, 0.000000191323, 0, 0},
+    {9.55490959574, -0.000002138917, 0, 0},
+    {19.21844606178, -0.000000037163, 0, 0},
+    {30.11038686942, -0.000000166346, 0, 0},
+}};
 
 }  // namespace coefficients
 
@@ -137,12 +171,24 @@ inline constexpr PlanetRows semi_major_axis = {
 // The argument of perihelion and the mean anomaly are the differences of the
 // polynomials' longitudes, left unreduced: the mean anomaly runs to many
 // revolutions. Any Julian Day is accepted.
+//
+// Reference:
+//   Bretagnon, P., "Theorie du mouvement de l'ensemble des planetes. Solution
+//   VSOP82", Astron. Astrophys. 114, 278 (1982): its mean elements referred to
+//   the mean dynamical ecliptic and equinox of date, here in the classical form
+//   (L, varpi, Omega, i, e, a) and in arcseconds. The mean longitudes and the
+//   semi-major axes are VSOP82's (as printed in the Connaissance des Temps
+//   1988) rounded to the digits held, without the T^2 terms of Uranus's and
+//   Neptune's axes (below 1e-9 AU a century squared); the constant terms of
+//   varpi, Omega, i and e follow from its k, h, q, p to within 0.01" and 1e-9.
+//   After Meeus, J., Astronomical Algorithms, table 31.A (elements of date
+//   from Bretagnon's theories, in degrees), which differs from these rows in
+//   the last digits. varpi - Omega and L - varpi give the argument of
+//   perihelion and the mean anomaly, as in the same chapter.
 template <class Real>
 BasicPlanetElements<Real> mean_elements(Real julian_day, PlanetIndex planet) {
   using namespace coefficients;
-  constexpr double j2000 = 2451545.0;           // days
-  constexpr double days_per_century = 36525.0;  // days
-  const Real t = (julian_day - j2000) / days_per_century;
+  const Real t = julian_centuries(julian_day, j2000);
 
   const auto row = static_cast<std::size_t>(planet - first_planet);
   const Real l = evaluate(mean_longitude[row], t);            // degrees

@@ -9,6 +9,7 @@
 //   select(mask, a, b)  a where the mask holds, else b (the branches of the theory)
 //   any(mask), !mask, mask && mask, every_lane(x)  (the per-lane Kepler loop)
 //   sin, cos, sin_cos, atan, sqrt, log, abs
+// The helpers below (rad, deg, restore_quadrant) are written in these alone.
 // A branch of the theory becomes a select over both of its values, so no lane
 // follows another's branch; for a double the select picks exactly the value
 // the branch would have computed.
@@ -51,6 +52,21 @@ constexpr bool any(bool condition) {
 
 constexpr bool every_lane(double) {
   return true;
+}
+
+// An angle found from the principal arctangent of y/x, which knows only half a
+// turn (-90..+90 degrees), put back in the quadrant of the direction (x, y),
+// 0 up to a full turn. The caller gives the angle of each case, each written as
+// its formula computes it, so that every case keeps its own rounding:
+//   first            x > 0, y >= 0: the principal value itself
+//   second_or_third  x < 0: the principal value plus a half turn
+//   fourth           x > 0, y < 0: the principal value plus a full turn
+// On the axis x = 0 (either zero) the sign of y alone decides between first
+// and fourth; a caller whose direction can lie on that axis takes it apart,
+// where the arctangent of y/x is of no use anyway.
+template <class Real>
+Real restore_quadrant(Real x, Real y, Real first, Real second_or_third, Real fourth) {
+  return select(x < 0, second_or_third, select(y < 0, fourth, first));
 }
 
 template <class Real>

@@ -1,6 +1,7 @@
 // The Sun's geocentric place from a low-precision theory referred to 1900.
 #pragma once
 
+#include "astro/calendar.h"
 #include "astro/real.h"
 
 namespace astro {
@@ -40,11 +41,25 @@ namespace generic {
 // No angle is reduced: the arguments reach hundreds of thousands of degrees a
 // century from 1900 and go negative before it, and every sine and cosine takes
 // them as they are. Defined for every Julian Day.
+//
+// Reference:
+//   Meeus, J., Astronomical Formulae for Calculators, chapter "Solar
+//   Coordinates": the mean longitude, mean anomaly, eccentricity, equation of
+//   the centre, radius vector (with 1.0000002 AU for the semi-major axis), the
+//   Moon's node, aberration and nutation in longitude, and the perturbations A
+//   to H in longitude and distance, each coefficient as printed there. The
+//   series are an abridgement of Newcomb's Tables of the Sun (1895).
+//   Newcomb's obliquity, 23 deg 27' 08.26" - 46.845" T - 0.0059" T^2
+//   + 0.00181" T^3 (Explanatory Supplement to the Ephemeris, 1961), in the
+//   degrees Meeus prints: 23.452294, 0.0130125, 0.00000164, 0.000000503; with
+//   +0.00256 cos(node) (9.2") for the nutation in obliquity, the correction
+//   Meeus applies to the obliquity for the apparent place.
+//   The right ascension and declination from the apparent longitude at
+//   latitude 0: tan alpha = cos eps sin lambda / cos lambda,
+//   sin delta = sin eps sin lambda, the declination as an arctangent.
 template <class Real>
 BasicSolarTheory<Real> solar_theory(Real julian_day) {
-  constexpr double epoch_1900 = 2415020;      // days
-  constexpr double days_per_century = 36525;  // days
-  const Real t = (julian_day - epoch_1900) / days_per_century;
+  const Real t = julian_centuries(julian_day, epoch_1900);
   const Real t2 = t * t;
   const Real t3 = t2 * t;
 
@@ -65,12 +80,14 @@ BasicSolarTheory<Real> solar_theory(Real julian_day) {
   Real radius =
       1.0000002 * (1 - eccentricity * eccentricity) / (1 + eccentricity * cos(rad(true_anomaly)));
 
-  // The Moon's ascending node drives the main nutation terms, degrees.
-  const Real node = 259.18 - 1934.142 * t;
-  const SinCos<Real> node_sc = sin_cos(rad(node));
+  // The longitude of the Moon's ascending node drives the main nutation terms,
+  // degrees.
+  const Real moon_node = 259.18 - 1934.142 * t;
+  const SinCos<Real> moon_node_sc = sin_cos(rad(moon_node));
 
-  // Apparent longitude, degrees: aberration (-0.00569) and nutation in longitude.
-  Real lambda = true_longitude - 0.00569 - 0.00479 * node_sc.sin;
+  // Apparent longitude, degrees: aberration (-0.00569, 20.49") and nutation in
+  // longitude (17.23").
+  Real lambda = true_longitude - 0.00569 - 0.00479 * moon_node_sc.sin;
 
   // Arguments of the main planetary and lunar perturbations, degrees (d is the
   // Moon's mean elongation). Left unreduced: d passes 400000 within a century.
@@ -92,21 +109,25 @@ BasicSolarTheory<Real> solar_theory(Real julian_day) {
 
   // Obliquity of the ecliptic with the nutation in obliquity, degrees.
   const Real obliquity =
-      23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 + 0.00256 * node_sc.cos;
+      23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t3 + 0.00256 * moon_node_sc.cos;
 
-  // Ecliptic (lambda, latitude 0) to equatorial, radians.
+  // Ecliptic (lambda, latitude 0) to equatorial, radians. The Sun's direction
+  // has the components cos lambda towards the equinox and cos eps sin lambda
+  // towards 6 h.
   const SinCos<Real> l = sin_cos(rad(lambda));
-  const SinCos<Real> k = sin_cos(rad(obliquity));
-  const Real alpha0 = atan(k.cos * l.sin / l.cos);
-  const Real s = k.sin * l.sin;
+  const SinCos<Real> eps = sin_cos(rad(obliquity));
+  const Real towards_6h = eps.cos * l.sin;
+  const Real alpha0 = atan(towards_6h / l.cos);  // radians, -pi/2..pi/2
+  const Real s = eps.sin * l.sin;
   const Real declination = atan(s / sqrt(1 - s * s));
 
-  // The principal arctangent loses the quadrant; the sign of q (that of sin alpha)
-  // and the sign of alpha0 (that of tan alpha) restore it, giving 0 up to 2 pi.
-  const Real q = k.cos * l.sin / cos(alpha0);
-  const Real sign_q = select(q < 0, Real(-1), Real(1));
-  const Real sign_alpha0 = select(alpha0 < 0, Real(-1), Real(1));
-  const Real right_ascension = alpha0 + pi - (sign_q + sign_alpha0) * pi / 2;
+  // The theory restores the quadrant as alpha0 + pi - (s1 + s2) pi/2, s1 and s2
+  // the signs of sin alpha and tan alpha: a half turn added and, in the first
+  // quadrant, taken back. The three cases are written as that sum computes
+  // them, so each keeps its rounding. cos lambda is never zero for a double.
+  const Real half_turn_on = alpha0 + pi;
+  const Real right_ascension =
+      restore_quadrant(l.cos, towards_6h, half_turn_on - pi, half_turn_on, half_turn_on + pi);
 
   const SinCos<Real> ra = sin_cos(right_ascension);
   const SinCos<Real> dec = sin_cos(declination);

@@ -3,8 +3,8 @@
 //   BM_ComputeDay/<planet>       the day's astronomy alone in doubles, the reference:
 //                                Julian Day, Sun, elements, apparent place, with the
 //                                date stepped as the loop does
-//   BM_ComputeDayInLanes/<planet> the same days computed a dozen at a time in AVX2
-//                                lanes, as the program computes them ahead (per day)
+//   BM_ComputeDayInLanes/<planet> the same days from the program's day sequence on
+//                                the AVX2 lanes, a dozen at a time (per day)
 //   BM_FormatLines/<planet>      both lines of a day, over consecutive days of the planet
 //   BM_KeyTest                   the loop's key test on a pipe with no key in it
 //   BM_WholeDay/<planet>         compute (on the program's path), format into the
@@ -74,33 +74,30 @@ void BM_ComputeDay(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeDay)->DenseRange(1, 7);
 
-// One day per iteration, taken from days computed ahead on `path` as the loop
-// takes them; the date is the first day not yet computed.
+// One day per iteration from the program's day sequence on `path`; a run that
+// reaches the calendar's end starts again from 2000.
 class DaySource {
  public:
   DaySource(astro::PlanetIndex planet, tarvo::DayPath path)
-      : state_(first_day(planet)), path_(path) {}
+      : planet_(planet), path_(path), days_(span(), computation()) {}
 
-  const astro::ApparentPlace& next() {
-    if (next_ == ahead_.count) {
-      tarvo::compute_days_ahead(state_, path_, ahead_);
-      const tarvo::LoopDate& last = ahead_.dates[static_cast<std::size_t>(ahead_.count - 1)];
-      state_.year = last.year;
-      state_.month = last.month;
-      state_.day = last.day;
-      step_date(state_);
-      next_ = 0;
+  const tarvo::Day& next() {
+    const tarvo::Day* day = days_.next();
+    if (day == nullptr) {
+      days_ = tarvo::DaySequence(span(), computation());
+      day = days_.next();
     }
-    return ahead_.places[static_cast<std::size_t>(next_++)];
+    return *day;
   }
-  const tarvo::LoopDate& date() const { return ahead_.dates[static_cast<std::size_t>(next_ - 1)]; }
-  std::string_view planet_name() const { return state_.planet_name; }
+  std::string_view planet_name() const { return tarvo::planet_name_of(planet_); }
 
  private:
-  tarvo::DayState state_;
+  tarvo::DaySpan span() const { return {.planet = planet_, .start = {2000, 1, 1}}; }
+  tarvo::Computation computation() const { return {.path = path_}; }
+
+  astro::PlanetIndex planet_;
   tarvo::DayPath path_;
-  tarvo::DaysAhead ahead_;
-  int next_ = 0;
+  tarvo::DaySequence days_;
 };
 
 void BM_ComputeDayInLanes(benchmark::State& state) {
@@ -224,10 +221,9 @@ void BM_WholeDay(benchmark::State& state) {
   Output output;
   DaySource days(planet_of(state), tarvo::best_day_path());
   for (auto _ : state) {
-    const astro::ApparentPlace& place = days.next();
-    const tarvo::LoopDate& date = days.date();
-    tarvo::write_result_line(place, days.planet_name(), date.day, date.month, date.year,
-                             output.screen(), output.results());
+    const tarvo::Day& day = days.next();
+    tarvo::write_result_line(day.place, days.planet_name(), day.date, output.screen(),
+                             output.results());
     if (console.key_waiting()) state.SkipWithError("a key was found waiting");
   }
   state.SetItemsProcessed(state.iterations());

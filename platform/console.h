@@ -26,6 +26,16 @@ class Console : public KeyBytes {
   // or 0 when none did.
   virtual int stop_signal() const = 0;
 
+  // Asks that the program end by `signal_number` once the terminal is given
+  // back, as a stop signal ends it: for a failure that other programs meet as
+  // that signal, such as SIGPIPE for a screen whose reader has gone. From then
+  // on stop_signal() names it. False, with nothing asked, when the signal was
+  // ignored at start and so means nothing to the program.
+  virtual bool end_by_signal(int signal_number) {
+    (void)signal_number;
+    return false;
+  }
+
   // The driver has just shown `prompt` and the cursor waits behind it, on the
   // same row. A console that edits the entry itself places it there and draws
   // the prompt again when it must; the others need not know.

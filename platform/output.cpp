@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -92,6 +93,19 @@ void next_piece(Screen& screen, std::size_t written, double seconds) {
   screen.flush_at = std::max(terminal_piece_least, static_cast<std::size_t>(piece));
 }
 
+// ext4 takes a file truncated to nothing for one being replaced, and the close
+// that follows writes out everything written since (its auto_da_alloc guard):
+// 150 ms at the end of a run of five million days, where a fresh file closes in
+// microseconds. The guard is kept by the inode until any of its descriptions
+// is released, so a second one, opened and closed while the file is still
+// empty, spends it at no cost. The file stays emptied and locked as before.
+void forget_truncation(int fd) {
+  char own[32];
+  std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+  int second = ::open(own, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (second >= 0) ::close(second);
+}
+
 }  // namespace
 
 int write_fully(int fd, const char* text, std::size_t size, std::size_t* written) {
@@ -148,20 +162,24 @@ void create_results_file(ResultsFile& file, const char* path) {
     ::close(fd);
     throw IoFailure{operation, error};
   };
-  // The lock belongs to this open description and goes with it, however the
-  // run ends. A file system that cannot lock at all is written unlocked.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    fail(Operation::lock_results_file, EWOULDBLOCK);
-  }
   struct stat info {};
   if (::fstat(fd, &info) != 0) fail(Operation::create_results_file, errno);
   file.is_regular = S_ISREG(info.st_mode);
+  // The lock belongs to this open description and goes with it, however the
+  // run ends. Only a regular file holds lines that a second run could empty or
+  // tear; a device, a FIFO or a socket is shared by everyone on the machine, and
+  // a lock on it (/dev/null) would turn away every other run that writes there.
+  // A file system that cannot lock at all is written unlocked.
+  if (file.is_regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    fail(Operation::lock_results_file, EWOULDBLOCK);
+  }
   // An empty file is left alone: on ext4 truncating a file to nothing, even one
   // already empty, makes its close write out everything written since (the file
   // system's guard for files replaced by truncation), which for a fresh file
   // cost a two-second run a fifth of a second at its end.
-  if (file.is_regular && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    fail(Operation::create_results_file, errno);
+  if (file.is_regular && info.st_size != 0) {
+    if (::ftruncate(fd, 0) != 0) fail(Operation::create_results_file, errno);
+    forget_truncation(fd);
   }
   // Our own description: from here on writes wait, as on any file.
   int flags = ::fcntl(fd, F_GETFL);
@@ -171,6 +189,17 @@ void create_results_file(ResultsFile& file, const char* path) {
   file.fd = fd;
   file.stored = 0;
   file.buffer.size = 0;
+}
+
+bool is_same_file(const char* path, int fd) {
+  struct stat named {
+  }, open{}, null_device{};
+  if (::stat(path, &named) != 0 || ::fstat(fd, &open) != 0) return false;
+  if (named.st_dev != open.st_dev || named.st_ino != open.st_ino) return false;
+  // Written twice, the null device still loses nothing.
+  bool is_null = S_ISCHR(named.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+                 null_device.st_rdev == named.st_rdev;
+  return !is_null;
 }
 
 void release_results_file(ResultsFile& file) {
@@ -205,7 +234,7 @@ void flush_output(Screen& screen, ResultsFile& file) {
   if (file.buffer.size > 0) {
     std::size_t size = file.buffer.size;
     file.buffer.size = 0;
-    write_results(file, size);
+    if (file.fd >= 0) write_results(file, size);
   }
 }
 
@@ -231,6 +260,7 @@ void clear_screen(Screen& screen, ResultsFile& file) {
 
 void close_results_file(Screen& screen, ResultsFile& file) {
   flush_output(screen, file);
+  if (file.fd < 0) return;
   int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0 && errno != EINTR) {

@@ -15,7 +15,7 @@ namespace platform {
 // Each write to a file in the page cache costs the kernel a fixed amount on top
 // of the copy; at 256 KiB rather than 64 KiB a day of the run costs about 15 ns
 // less (of some 240), and the two buffers still take only half a megabyte.
-inline constexpr std::size_t output_buffer_size = 256 * 1024;
+inline constexpr std::size_t output_buffer_size = 1024 * 1024;
 
 // On a terminal the day loop writes the screen in pieces, the file's lines of
 // the same days with them. A write to a terminal returns only once the terminal
@@ -50,6 +50,8 @@ struct Screen {
   OutputBuffer buffer;
 };
 
+// Not open (fd -1), it takes the file lines and drops them: a run that writes
+// no results file.
 struct ResultsFile {
   int fd = -1;
   bool is_regular = true;  // a FIFO or a device is written, but never cut back
@@ -62,11 +64,18 @@ void open_screen(Screen& screen, int fd);
 
 // Creates `path` for writing, emptying a file that is there, once it holds an
 // exclusive lock on it: a second run in the same directory fails with
-// EWOULDBLOCK and leaves the first run's file alone. A FIFO nobody reads fails
+// EWOULDBLOCK and leaves the first run's file alone. Only a regular file is
+// locked: a device, a FIFO or a socket is written without a lock, so any number
+// of runs may write to /dev/null at once. A FIFO nobody reads fails
 // with ENXIO instead of waiting for a reader. The descriptor is kept above 2,
 // so a closed standard stream never turns into the results file. Throws
 // IoFailure on failure.
 void create_results_file(ResultsFile& file, const char* path);
+
+// Whether `path` names the file open on `fd` (the same device and inode), the
+// null device excepted: writing the results there too would tear the lines into
+// each other, or empty what the caller's redirection put there before.
+bool is_same_file(const char* path, int fd);
 
 // Closes the results file without writing what its buffer holds: for ways out
 // that failed. Does nothing when it is not open.
@@ -105,7 +114,7 @@ void flush_output(Screen& screen, ResultsFile& file);
 // failed elsewhere, so the notice that follows stands after the screen's text.
 void flush_screen_quietly(Screen& screen);
 
-// Flushes both buffers and closes the results file. Throws IoFailure.
+// Flushes both buffers and closes the results file, if it is open. Throws IoFailure.
 void close_results_file(Screen& screen, ResultsFile& file);
 
 // Writes every byte of `text` to `fd`, completing partial writes, retrying on

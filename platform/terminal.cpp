@@ -370,6 +370,23 @@ int Terminal::stop_signal() const {
   return pending_stop;
 }
 
+bool Terminal::end_by_signal(int signal_number) {
+  auto slot = static_cast<std::size_t>(signal_number);
+  struct sigaction at_start {};
+  if (changed[slot]) {
+    at_start = found_actions[slot];
+  } else if (::sigaction(signal_number, nullptr, &at_start) != 0) {
+    return false;
+  }
+  if ((at_start.sa_flags & SA_SIGINFO) == 0 && at_start.sa_handler == SIG_IGN) return false;
+  // A stop signal that came first stays the one that ends the run.
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &handled, &previous);
+  if (pending_stop == 0) pending_stop = signal_number;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return true;
+}
+
 int Terminal::resumes() {
   return resume_count;
 }

@@ -36,7 +36,8 @@ class Terminal final : public Console, private EditorTerminal {
   explicit Terminal(int fd);
   // Gives the terminal back, discarding keys nobody read if the day loop ran,
   // and the signals their actions as found. A stop signal that asked the run to
-  // end, however late it came, then ends the program by that same signal.
+  // end, however late it came, or the signal end_by_signal asked for, then ends
+  // the program by that same signal.
   ~Terminal() override;
 
   Terminal(const Terminal&) = delete;
@@ -47,6 +48,7 @@ class Terminal final : public Console, private EditorTerminal {
   int peek_byte(int milliseconds) override;
   bool key_waiting() override;
   int stop_signal() const override;
+  bool end_by_signal(int signal_number) override;
   void prompt_shown(std::string_view prompt) override;
 
  private:

@@ -42,10 +42,9 @@ struct Lines {
   }
 };
 
-void format(const astro::ApparentPlace& place, const tarvo::DayState& state,
-            const tarvo::LoopDate& date, Lines& lines) {
-  lines.sizes = tarvo::format_result_lines(place, state.planet_name, date.day, date.month,
-                                           date.year, lines.screen.data(), lines.file.data());
+void format(const tarvo::Day& day, std::string_view planet_name, Lines& lines) {
+  lines.sizes = tarvo::format_result_lines(day.place, planet_name, day.date.day, day.date.month,
+                                           day.date.year, lines.screen.data(), lines.file.data());
 }
 
 struct Tally {
@@ -53,36 +52,25 @@ struct Tally {
   long differing = 0;
 };
 
-// One run of `days` consecutive days from the state's date, shorter where the
-// calendar ends first.
-void check_run(tarvo::DayState state, long days, Tally& tally) {
-  tarvo::DaysAhead in_doubles;
-  tarvo::DaysAhead in_lanes;
+// One run of `days` consecutive days from `start`, shorter where the calendar
+// ends first: the program's day sequence on both paths, line against line.
+void check_run(astro::PlanetIndex planet, tarvo::LoopDate start, long days, Tally& tally) {
+  const tarvo::DaySpan span{.planet = planet, .start = start, .days = days};
+  tarvo::DaySequence in_doubles(span, {.path = tarvo::DayPath::doubles});
+  tarvo::DaySequence in_lanes(span, {.path = tarvo::DayPath::lanes});
+  const std::string_view planet_name = tarvo::planet_name_of(planet);
   Lines expected{};
   Lines got{};
-  for (long done = 0; done < days;) {
-    tarvo::compute_days_ahead(state, tarvo::DayPath::doubles, in_doubles);
-    tarvo::compute_days_ahead(state, tarvo::DayPath::lanes, in_lanes);
-    for (int i = 0; i < in_doubles.count && done < days; ++i, ++done) {
-      const auto lane = static_cast<std::size_t>(i);
-      const tarvo::LoopDate& date = in_doubles.dates[lane];
-      format(in_doubles.places[lane], state, date, expected);
-      format(in_lanes.places[lane], state, date, got);
-      ++tally.compared;
-      if (!(expected == got)) {
-        if (tally.differing++ < differences_shown) {
-          std::printf("differs, planet %d:\n  doubles: %.*s  lanes:   %.*s", state.planet,
-                      static_cast<int>(expected.sizes.screen), expected.screen.data(),
-                      static_cast<int>(got.sizes.screen), got.screen.data());
-        }
-      }
+  while (const tarvo::Day* expected_day = in_doubles.next()) {
+    const tarvo::Day* got_day = in_lanes.next();
+    format(*expected_day, planet_name, expected);
+    format(*got_day, planet_name, got);
+    ++tally.compared;
+    if (!(expected == got) && tally.differing++ < differences_shown) {
+      std::printf("differs, planet %d:\n  doubles: %.*s  lanes:   %.*s", planet,
+                  static_cast<int>(expected.sizes.screen), expected.screen.data(),
+                  static_cast<int>(got.sizes.screen), got.screen.data());
     }
-    const tarvo::LoopDate& last = in_doubles.dates[static_cast<std::size_t>(in_doubles.count - 1)];
-    tarvo::LoopDate next = last;
-    if (!tarvo::step_date(next)) return;
-    state.year = next.year;
-    state.month = next.month;
-    state.day = next.day;
   }
 }
 
@@ -112,24 +100,15 @@ int main(int argc, char** argv) {
   constexpr long last_start_year = 32767 - days_per_run / 365 - 1;
   Tally tally;
   for (long run = 0; run < runs; ++run) {
-    tarvo::DayState state;
-    const long planet = run % 7 + 1;
-    state.planet = static_cast<astro::PlanetIndex>(planet);
-    state.planet_name = tarvo::planet_name_of(state.planet);
+    const auto planet = static_cast<astro::PlanetIndex>(run % 7 + 1);
     const long span = last_start_year - first_year;
-    state.year = static_cast<std::int16_t>(runs == 1 ? 2000 : first_year + span * run / (runs - 1));
-    state.month = static_cast<std::int16_t>(run % 12 + 1);
-    state.day = static_cast<std::int16_t>(run % 28 + 1);
-    check_run(state, std::min(days_per_run, total - tally.compared), tally);
+    const tarvo::LoopDate start{
+        static_cast<std::int16_t>(runs == 1 ? 2000 : first_year + span * run / (runs - 1)),
+        static_cast<std::int16_t>(run % 12 + 1), static_cast<std::int16_t>(run % 28 + 1)};
+    check_run(planet, start, std::min(days_per_run, total - tally.compared), tally);
   }
   // The calendar's last days, where the last batch is short.
-  tarvo::DayState end;
-  end.planet = 3;
-  end.planet_name = tarvo::planet_name_of(end.planet);
-  end.year = 32767;
-  end.month = 12;
-  end.day = 20;
-  check_run(end, 12, tally);
+  check_run(3, {32767, 12, 20}, 12, tally);
 
   std::printf("days compared: %ld, days whose lines differ: %ld\n", tally.compared,
               tally.differing);

@@ -31,13 +31,14 @@ CHUNK = 1 << 20
 
 
 def memory_kib(pid):
-    """The (RssAnon, VmHWM) of a running process, in KiB."""
+    """The (RssAnon, VmHWM) of a running process, in KiB, and its threads."""
     fields = {}
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             name, _, value = line.partition(":")
             fields[name] = value
-    return int(fields["RssAnon"].split()[0]), int(fields["VmHWM"].split()[0])
+    return (int(fields["RssAnon"].split()[0]), int(fields["VmHWM"].split()[0]),
+            int(fields["Threads"]))
 
 
 def run(binary, days):
@@ -84,14 +85,16 @@ def main():
 
     results = []
     for days in (args.short, args.long):
-        shown, (anonymous, peak) = run(os.path.abspath(args.binary), days)
-        print(f"{shown:>10} days: anonymous {anonymous} KiB, peak resident {peak} KiB")
-        results.append((anonymous, peak))
+        shown, (anonymous, peak, threads) = run(os.path.abspath(args.binary), days)
+        print(f"{shown:>10} days: anonymous {anonymous} KiB, peak resident {peak} KiB, "
+              f"{threads} threads")
+        results.append((anonymous, peak, threads))
     anonymous_growth = results[1][0] - results[0][0]
     peak_growth = results[1][1] - results[0][1]
-    print(f"growth: anonymous {anonymous_growth} KiB (allowed {page_kib}), "
+    stack_noise = page_kib * max(results[0][2], results[1][2])
+    print(f"growth: anonymous {anonymous_growth} KiB (allowed {stack_noise}), "
           f"peak resident {peak_growth} KiB (allowed {args.file_noise})")
-    same = abs(anonymous_growth) <= page_kib and abs(peak_growth) <= args.file_noise
+    same = abs(anonymous_growth) <= stack_noise and abs(peak_growth) <= args.file_noise
     return 0 if same else 1
 
 

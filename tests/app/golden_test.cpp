@@ -36,9 +36,7 @@ class Golden : public ::testing::TestWithParam<std::tuple<GoldenRun, DayPath>> {
     if (std::get<1>(GetParam()) == DayPath::lanes && !astro::lanes_available()) {
       GTEST_SKIP() << "this CPU has no AVX2 with FMA";
     }
-    force_day_loop_path(std::get<1>(GetParam()));
   }
-  void TearDown() override { force_day_loop_path(std::nullopt); }
 };
 
 TEST(Sha256, MatchesKnownDigests) {
@@ -55,7 +53,7 @@ TEST_P(Golden, RunWritesTheSameBytes) {
     typed.append(std::to_string(entry)).append("\n");
   }
   ScriptedConsole console(typed, run.days);
-  RunOutcome outcome = run_program(console);
+  RunOutcome outcome = run_program(console, {.path = std::get<1>(GetParam())});
   ASSERT_EQ(outcome.status, 0);
   EXPECT_EQ(sha256_hex(outcome.file), run.file_sha256);
   EXPECT_EQ(sha256_hex(outcome.screen), run.screen_sha256);

@@ -32,12 +32,13 @@ int memory_file(const char* name) {
 
 }  // namespace
 
-RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_fd) {
+RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_fd,
+                       const Computation& computation) {
   int screen = screen_fd >= 0 ? screen_fd : memory_file("screen");
   int notice = memory_file("notice");
   RunOutcome outcome;
   std::string path = dir / "tarvo.dat";
-  outcome.status = run_ephemeris(console, screen, notice, path.c_str());
+  outcome.status = run_ephemeris(console, screen, notice, path.c_str(), computation);
   if (screen_fd < 0) {
     outcome.screen = read_all(screen);
     ::close(screen);
@@ -55,9 +56,9 @@ RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_
   return outcome;
 }
 
-RunOutcome run_program(ScriptedConsole& console) {
+RunOutcome run_program(ScriptedConsole& console, const Computation& computation) {
   TempDir dir;
-  return run_program(console, dir);
+  return run_program(console, dir, -1, computation);
 }
 
 std::string values_of(const std::string& result_line) {

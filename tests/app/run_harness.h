@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/computation.h"
 #include "tests/app/scripted_console.h"
 #include "tests/common/lines.h"
 #include "tests/common/temp_dir.h"
@@ -20,8 +21,9 @@ struct RunOutcome {
 };
 
 // Runs the program; `screen_fd` replaces the captured screen when given.
-RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_fd = -1);
-RunOutcome run_program(ScriptedConsole& console);
+RunOutcome run_program(ScriptedConsole& console, const TempDir& dir, int screen_fd = -1,
+                       const Computation& computation = {});
+RunOutcome run_program(ScriptedConsole& console, const Computation& computation = {});
 
 // A result line with its name and date cut off: the values only.
 std::string values_of(const std::string& result_line);

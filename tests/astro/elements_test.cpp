@@ -146,3 +146,43 @@ TEST(MeanElements, InnerPlanetsSemiMajorAxesDoNotChangeWithTime) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ArcsecondCase {
+  const char* what;
+  double arcseconds;  // as tabulated
+  double degrees;     // the double nearest to arcseconds / 3600
+};
+
+// Each of these but zero is missed by dividing the decimal by 3600 in doubles.
+const ArcsecondCase arcsecond_cases[] = {
+    {"Mars, c0 of L", 1279559.789, 355.4332747222222},
+    {"Jupiter, c0 of L", 123665.342, 34.351483888888886},
+    {"Venus, c1 of varpi", 5047.994, 1.4022205555555556},
+    {"Venus, c0 of Omega", 276047.713, 76.67992027777778},
+    {"Uranus, c3 of Omega", 0.0666, 1.85e-05},
+    {"0.0001 of a c3", 0.0001, 2.7777777777777777e-08},
+    {"Mars, c1 of i: a negative rate", -2.164, -0.0006011111111111111},
+    {"zero", 0, 0},
+};
+
+TEST(MeanElements, ArcsecondsBecomeTheNearestDoubleInDegrees) {
+  for (const ArcsecondCase& c : arcsecond_cases) {
+    EXPECT_EQ(astro::generic::coefficients::degrees_from_arcseconds(c.arcseconds), c.degrees)
+        << c.what;
+  }
+}
+
+// The tables hold the degrees of the arcseconds, not the arcseconds.
+TEST(MeanElements, AngularTablesAreHeldInDegrees) {
+  using namespace astro::generic::coefficients;
+  EXPECT_EQ(mean_longitude[0].c0, 252.25090555555556);
+  EXPECT_EQ(mean_longitude[0].c1, 149474.07224916667);
+  EXPECT_EQ(perihelion_longitude[1].c3, -5.25e-06);
+  EXPECT_EQ(node_longitude[2].c2, 1.6055555555555557e-05);
+  EXPECT_EQ(inclination[6].c0, 1.7699522222222221);
+  EXPECT_EQ(eccentricity[6].c2, -2.2222222222222222e-13);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "tests/common/lines.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
@@ -38,13 +39,21 @@ class HelpAndVersion : public ::testing::TestWithParam<AnswerCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HelpAndVersion,
-    ::testing::Values(AnswerCase{"ShortHelp", {"-h"}, "Utilizare:"},
-                      AnswerCase{"LongHelp", {"--help"}, "Utilizare:"},
-                      AnswerCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, "Utilizare:"},
-                      AnswerCase{"ShortVersion", {"-V"}, "tarvo 1.0"},
-                      AnswerCase{"LongVersion", {"--version"}, "tarvo 1.0"},
-                      AnswerCase{
-                          "VersionAfterARun", {"-p", "1", "-d", "2000-01-01", "-V"}, "tarvo 1.0"}),
+    ::testing::Values(
+        AnswerCase{"ShortHelp", {"-h"}, "Utilizare:"},
+        AnswerCase{"LongHelp", {"--help"}, "Utilizare:"},
+        AnswerCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, "Utilizare:"},
+        AnswerCase{"ShortVersion", {"-V"}, "tarvo 1.0"},
+        AnswerCase{"LongVersion", {"--version"}, "tarvo 1.0"},
+        AnswerCase{"VersionAfterARun", {"-p", "1", "-d", "2000-01-01", "-V"}, "tarvo 1.0"},
+        // Where they stand does not matter: they win over every
+        // other argument, help over version.
+        AnswerCase{"VersionAfterAnUnknownOption", {"--bogus", "-V"}, "tarvo 1.0"},
+        AnswerCase{"VersionBeforeAnUnknownOption", {"-V", "--bogus"}, "tarvo 1.0"},
+        AnswerCase{"HelpAfterABadValue", {"-p", "9", "-d", "x", "--help"}, "Utilizare:"},
+        AnswerCase{"HelpAfterAMissingValue", {"-h", "-t"}, "Utilizare:"},
+        AnswerCase{"HelpOverVersion", {"-V", "-h"}, "Utilizare:"},
+        AnswerCase{"VersionWithTheoryAndJobs", {"-t", "precise", "-j", "4", "-V"}, "tarvo 1.0"}),
     ByName{});
 
 TEST_P(HelpAndVersion, GoesToStandardOutputWithStatusZeroAndTouchesNoFile) {
@@ -60,21 +69,80 @@ TEST_P(HelpAndVersion, GoesToStandardOutputWithStatusZeroAndTouchesNoFile) {
   EXPECT_EQ(read_whole_file(dir / "tarvo.dat"), old_results);
 }
 
-TEST(Version, IsTheNameAndNumberThenOneLineOnTheTheory) {
+TEST(Version, IsTheNameAndNumberThenALineForEachTheory) {
   TempDir dir;
   Child child(dir, running({"--version"}));
   ASSERT_TRUE(child.finish());
-  std::string rest = child.screen().substr(child.screen().find('\n') + 1);
-  EXPECT_TRUE(child.screen().starts_with("tarvo 1.0\n"));
-  EXPECT_FALSE(rest.empty());
-  EXPECT_EQ(rest.find('\n'), rest.size() - 1) << "more than one line after the number";
+  std::vector<std::string> lines = tarvo::testing::split_lines(child.screen(), "\n");
+  ASSERT_TRUE(child.screen().ends_with("\n"));
+  ASSERT_EQ(lines.size(), 3u) << child.screen();
+  EXPECT_EQ(lines[0], "tarvo 1.0");
+  EXPECT_TRUE(lines[1].starts_with("teorie clasica")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("teorie precisa")) << lines[2];
+  for (const char* named : {"VSOP87", "libnova", "ERFA", "IAU 2006/2000"}) {
+    EXPECT_NE(lines[2].find(named), std::string::npos) << named << " not in: " << lines[2];
+  }
+}
+
+// What --help must tell: the options of both runs, and where the results go.
+class HelpTells : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Help, HelpTells,
+                         ::testing::Values("-t, --theory=", "classic", "clasica", "precise",
+                                           "precisa", "-j, --jobs=", "1 la 256", "tarvo.dat",
+                                           "fara -o nu se creeaza"));
+
+TEST_P(HelpTells, ItsText) {
+  TempDir dir;
+  Child child(dir, running({"--help"}));
+  ASSERT_TRUE(child.finish());
+  EXPECT_NE(child.screen().find(GetParam()), std::string::npos) << child.screen();
+}
+
+// The interactive program, whatever -t and -j ask: its title screen, and Esc
+// leaves it with status 0 and an empty tarvo.dat as without arguments.
+struct InteractiveCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const InteractiveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class InteractiveArguments : public ::testing::TestWithParam<InteractiveCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, InteractiveArguments,
+    ::testing::Values(InteractiveCase{"DoubleDashAlone", {"--"}},
+                      InteractiveCase{"PreciseTheory", {"-t", "precise"}},
+                      InteractiveCase{"TheoryInAnyCase", {"--theory=PreCisa"}},
+                      InteractiveCase{"ClassicTheoryInRomanian", {"-tclasica"}},
+                      InteractiveCase{"Jobs", {"-j", "2"}},
+                      InteractiveCase{"MostJobs", {"--jobs=256"}},
+                      InteractiveCase{"BothThenDoubleDash", {"-t", "Classic", "-j1", "--"}}),
+    ByName{});
+
+TEST_P(InteractiveArguments, ShowTheTitleScreen) {
+  TempDir dir;
+  { std::ofstream(dir / "tarvo.dat", std::ios::binary) << old_results; }
+  Child child(dir, running(GetParam().arguments));
+  ASSERT_TRUE(child.read_screen(title_screen.size()));
+  child.type("\x1b");
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ended_by_exit(ending));
+  EXPECT_EQ(ending->status, 0) << child.notice();
+  EXPECT_EQ(child.notice(), "");
+  EXPECT_EQ(child.screen(), title_screen);
+  EXPECT_EQ(read_whole_file(dir / "tarvo.dat"), "");
 }
 
 struct RefusedCase {
   const char* name;
   std::vector<std::string> arguments;
-  const char* option;  // the option the complaint must name
-  const char* value;   // and the value, where there is one
+  const char* option;     // the option the complaint must name
+  const char* value;      // and the value, where there is one
+  const char* also = "";  // and this, where it must say more
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) {
@@ -113,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DaysNotANumber", run_with({"--days=ten"}), "--days", "ten"},
         RefusedCase{"DaysNegative", run_with({"-n", "-5"}), "-n", "-5"},
         RefusedCase{"DaysHuge", run_with({"-n", "99999999999999999999"}), "-n",
-                    "99999999999999999999"},
+                    "99999999999999999999", "9223372036854775807"},
+        RefusedCase{"DaysJustPastTheLargest", run_with({"--days=9223372036854775808"}), "--days",
+                    "9223372036854775808", "9223372036854775807"},
+        RefusedCase{"StepHuge", run_with({"-s", "1" + std::string(30, '0')}), "-s",
+                    "1000000000000000000000000000000", "9223372036854775807"},
         RefusedCase{"StepZero", run_with({"-s", "0"}), "-s", "0"},
         RefusedCase{"StepWithSign", run_with({"--step=+2"}), "--step", "+2"},
         RefusedCase{"UntilBeforeStart", run_with({"-u", "1999-12-31"}), "-u", "1999-12-31"},
@@ -125,7 +197,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"CsvAlone", {"--csv"}, "--csv", ""},
         RefusedCase{"NotAnOption", {"tarvo.dat"}, "tarvo.dat", ""},
         RefusedCase{"NotAnOptionAfterARun", run_with({"extra"}), "extra", ""},
-        RefusedCase{"NotAnOptionAfterDoubleDash", run_with({"--", "-n"}), "-n", ""}),
+        RefusedCase{"NotAnOptionAfterDoubleDash", run_with({"--", "-n"}), "-n", ""},
+        RefusedCase{"TheoryUnknown", {"-t", "newton"}, "-t", "newton"},
+        RefusedCase{"TheoryUnknownLong", run_with({"--theory=VSOP87"}), "--theory", "VSOP87"},
+        RefusedCase{"TheoryEmpty", {"--theory="}, "--theory", ""},
+        RefusedCase{"TheoryAbbreviated", {"-t", "prec"}, "-t", "prec"},
+        RefusedCase{"TheoryMissingValue", run_with({"-t"}), "-t", ""},
+        RefusedCase{"JobsZero", {"-j", "0"}, "-j", "0", "256"},
+        RefusedCase{"JobsPastTheCap", run_with({"-j", "257"}), "-j", "257", "256"},
+        RefusedCase{"JobsNegative", {"--jobs=-2"}, "--jobs", "-2", "256"},
+        RefusedCase{"JobsNotANumber", {"-j", "all"}, "-j", "all", "256"},
+        RefusedCase{
+            "JobsHuge", {"-j", "99999999999999999999"}, "-j", "99999999999999999999", "256"},
+        RefusedCase{"JobsWithASign", {"-j", "+4"}, "-j", "+4", "256"},
+        RefusedCase{"TheoryWithAFileButNoRun", {"-t", "precise", "-o", "x.dat"}, "-o", ""},
+        RefusedCase{"NotAnOptionAfterTheory", {"-t", "precise", "extra"}, "extra", ""}),
     ByName{});
 
 TEST_P(RefusedArguments, OneLineNamingTheOptionAndValueThenTheHintWithStatus64) {
@@ -149,7 +235,9 @@ TEST_P(RefusedArguments, OneLineNamingTheOptionAndValueThenTheHintWithStatus64) 
     std::string quoted = std::string(1, '\'').append(c.value).append(1, '\'');
     EXPECT_NE(line.find(quoted), std::string::npos) << line;
   }
+  EXPECT_NE(line.find(c.also), std::string::npos) << line;
   EXPECT_EQ(read_whole_file(dir / "tarvo.dat"), old_results) << "the results file was touched";
+  EXPECT_FALSE(read_whole_file(dir / "x.dat")) << "a file was created";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,12 +93,13 @@ std::string visible_line(const std::string& written) {
 
 TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   TempDir dir;
-  // Millions of CSV rows: seconds of work on any machine. The rows print every
-  // double in full and take the doubles' path, several times slower a day than
-  // the lanes', which end three million plain lines in under a second.
+  // Three million CSV rows on one thread: seconds of work on any machine. The
+  // rows print every double in full and take the doubles' path, several times
+  // slower a day than the lanes'.
   TerminalRun run = run_with_terminal_on_stderr(
-      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-o", "/dev/null"});
+      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"});
   EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
   EXPECT_NE(run.terminal.find(" zile pe secunda"), std::string::npos) << run.terminal;
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "the progress took more than its line";

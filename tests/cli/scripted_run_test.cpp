@@ -1,10 +1,12 @@
 // Scripted runs on the real binary: the day lines and file lines of the asked
 // days, byte for byte those the interactive program writes for the same days;
 // standard input left alone; stop signals and failures as in the day loop.
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -48,6 +50,16 @@ std::string joined(const std::vector<std::string>& lines, const std::string& lin
   return text;
 }
 
+// The names of the files in `dir`, sorted.
+std::vector<std::string> files_in(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<std::string> every(const std::vector<std::string>& lines, std::size_t step) {
   std::vector<std::string> taken;
   for (std::size_t i = 0; i < lines.size(); i += step) taken.push_back(lines[i]);
@@ -62,8 +74,8 @@ struct ScriptedCase {
   int year, month, day, planet;
   long interactive_days;
   std::size_t step;
-  std::size_t lines;  // what the scripted run must write
-  const char* results_file = "tarvo.dat";
+  std::size_t lines;                   // what the scripted run must write
+  const char* results_file = nullptr;  // the -o file the arguments name, if any
 };
 
 void PrintTo(const ScriptedCase& c, std::ostream* out) {
@@ -177,18 +189,66 @@ TEST_P(ScriptedRunLines, WritesTheInteractiveRunsLinesOfTheSameDaysAndNothingEls
   std::vector<std::string> file_lines = every(file_days(interactive.file).whole, c.step);
   ASSERT_EQ(screen_lines.size(), c.lines);
 
+  // As written, and again with a results file where the arguments name none.
+  for (bool file_added : {false, true}) {
+    if (file_added && c.results_file != nullptr) continue;
+    SCOPED_TRACE(file_added ? "with -o days.dat" : "as written");
+    std::vector<std::string> arguments = c.arguments;
+    std::string results_file = c.results_file != nullptr ? c.results_file : "";
+    if (file_added) {
+      arguments.insert(arguments.end(), {"-o", "days.dat"});
+      results_file = "days.dat";
+    }
+    TempDir dir;
+    // Standard input stays open and empty: a run until a key sees none.
+    Child child(dir, running(arguments));
+    std::optional<Ending> ending = child.finish();
+    ASSERT_TRUE(ended_by_exit(ending));
+    EXPECT_EQ(ending->status, 0) << child.notice();
+    EXPECT_EQ(child.notice(), "");
+    EXPECT_EQ(child.screen(), joined(screen_lines, "\n"));
+    std::vector<std::string> expected_files;
+    if (!results_file.empty()) {
+      EXPECT_EQ(read_whole_file(dir / results_file), joined(file_lines, "\r\n"));
+      expected_files.push_back(results_file);
+    }
+    EXPECT_EQ(files_in(dir), expected_files) << "a file other than the -o file was created";
+  }
+}
+
+// A run asked for on the command line writes a file only where -o names one: a
+// tarvo.dat an interactive run left in the directory stays as it was.
+struct NoFileCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const NoFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WithoutOutputOption : public ::testing::TestWithParam<NoFileCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WithoutOutputOption,
+    ::testing::Values(NoFileCase{"Lines", {"-p", "3", "-d", "2024-01-01", "-n", "3"}},
+                      NoFileCase{"Csv",
+                                 {"-p", "4", "-d", "2000-01-01", "-u", "2000-12-31", "--csv"}},
+                      NoFileCase{"Steps", {"-p", "5", "-d", "1.1.1900", "-n", "30", "-s", "9"}},
+                      NoFileCase{"UntilTheCalendarEnd", {"-p", "6", "-d", "32767-12-01"}}),
+    ByName{});
+
+TEST_P(WithoutOutputOption, CreatesAndChangesNoFile) {
   TempDir dir;
-  // Standard input stays open and empty: a run until a key sees none.
-  Child child(dir, running(c.arguments));
+  const std::string earlier = "  Marte  1. 1.2000: earlier run\r\n";
+  { std::ofstream(dir / "tarvo.dat", std::ios::binary) << earlier; }
+  Child child(dir, running(GetParam().arguments));
   std::optional<Ending> ending = child.finish();
   ASSERT_TRUE(ended_by_exit(ending));
   EXPECT_EQ(ending->status, 0) << child.notice();
-  EXPECT_EQ(child.notice(), "");
-  EXPECT_EQ(child.screen(), joined(screen_lines, "\n"));
-  EXPECT_EQ(read_whole_file(dir / c.results_file), joined(file_lines, "\r\n"));
-  if (std::string(c.results_file) != "tarvo.dat") {
-    EXPECT_FALSE(read_whole_file(dir / "tarvo.dat")) << "tarvo.dat was created";
-  }
+  EXPECT_FALSE(child.screen().empty());
+  EXPECT_EQ(read_whole_file(dir / "tarvo.dat"), earlier);
+  EXPECT_EQ(files_in(dir), std::vector<std::string>{"tarvo.dat"});
 }
 
 // With a number of days or a last date, standard input is not the keyboard: no
@@ -218,7 +278,7 @@ TEST_P(InputNeverRead, AllTheAskedDaysAreWritten) {
   TempDir dir;
   ChildSetup setup;
   setup.input = c.input;
-  Child child(dir, running({"-p", "1", "-d", "2000-01-01", "-n", "50"}, setup));
+  Child child(dir, running({"-p", "1", "-d", "2000-01-01", "-n", "50", "-o", "tarvo.dat"}, setup));
   child.type(c.typed);
   std::optional<Ending> ending = child.finish();
   ASSERT_TRUE(ended_by_exit(ending));
@@ -250,7 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(StopSignalDuringScriptedRun, SigintEndsItWithWholeLinesOfTheShownDays) {
   TempDir dir;
-  Child child(dir, running(GetParam().arguments));
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.end(), {"-o", "tarvo.dat"});
+  Child child(dir, running(arguments));
   ASSERT_TRUE(child.read_screen(200'000));
   ASSERT_TRUE(child.stall_until_blocked_on_screen());
   child.send(SIGINT);
@@ -272,7 +334,7 @@ TEST_P(StopSignalDuringScriptedRun, SigintEndsItWithWholeLinesOfTheShownDays) {
 
 TEST(ScriptedRunUntilAKey, TheKeyEndsItWithoutAClosingMessage) {
   TempDir dir;
-  Child child(dir, running({"-p", "Mars", "-d", "2024-10-01"}));
+  Child child(dir, running({"-p", "Mars", "-d", "2024-10-01", "-o", "tarvo.dat"}));
   ASSERT_TRUE(child.read_screen(100'000));
   child.type("x");
   std::optional<Ending> ending = child.finish();
@@ -305,7 +367,7 @@ TEST(ScriptedRunCsv, RowsReadBackToTheDaysOwnDoublesAndTheFileKeepsItsLines) {
   TempDir dir;
   const std::vector<std::string> days = {"-p", "3", "-d", "2024-10-01", "-n", "212"};
   std::vector<std::string> csv_arguments = days;
-  csv_arguments.push_back("--csv");
+  csv_arguments.insert(csv_arguments.end(), {"--csv", "-o", "tarvo.dat"});
   Child csv(dir, running(csv_arguments));
   std::optional<Ending> ending = csv.finish();
   ASSERT_TRUE(ending && ending->exited && ending->status == 0);
@@ -386,6 +448,7 @@ struct FailureCase {
   std::optional<rlim_t> file_size_limit;
   int status;
   const char* named;  // what the notice must name
+  std::vector<int> ignored_signals = {};
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -405,7 +468,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "nowhere/mars.dat"},
         FailureCase{"ResultsFileIsADirectory", {"-o", "."}, Screen::pipe, {}, EISDIR, "fisierul ."},
         FailureCase{"FileSizeLimit", {"-o", "small.dat"}, Screen::pipe, 4096, 101, "small.dat"},
-        FailureCase{"ClosedScreen", {}, Screen::closed_pipe, {}, EPIPE, "ecran"}),
+        // Where SIGPIPE means nothing (trap '' PIPE), a closed pipe is a
+        // failure like the others.
+        FailureCase{"ClosedScreenWithSigpipeIgnored",
+                    {},
+                    Screen::closed_pipe,
+                    {},
+                    EPIPE,
+                    "ecran",
+                    {SIGPIPE}}),
     ByName{});
 
 TEST_P(ScriptedRunFailure, KeepsItsStatusAndNoticeNamingTheFile) {
@@ -414,6 +485,7 @@ TEST_P(ScriptedRunFailure, KeepsItsStatusAndNoticeNamingTheFile) {
   ChildSetup setup;
   setup.screen = c.screen;
   setup.file_size_limit = c.file_size_limit;
+  setup.ignored_signals = c.ignored_signals;
   setup.arguments = {"-p", "2", "-d", "2000-01-01", "-n", "100000"};
   setup.arguments.insert(setup.arguments.end(), c.arguments.begin(), c.arguments.end());
   Child child(dir, setup);
@@ -422,6 +494,112 @@ TEST_P(ScriptedRunFailure, KeepsItsStatusAndNoticeNamingTheFile) {
   EXPECT_EQ(ending->status, c.status);
   EXPECT_TRUE(is_notice_naming(child.notice(), c.status));
   EXPECT_NE(child.notice().find(c.named), std::string::npos) << child.notice();
+}
+
+// A pipe whose reader has gone (`| head -1`) ends the run as it ends the other
+// tools of the pipeline: by SIGPIPE, with no notice, the file holding whole
+// lines of exactly the days that reached the pipe.
+struct PipeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* results_file;  // nullptr: the run names none
+};
+
+void PrintTo(const PipeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClosedPipe : public ::testing::TestWithParam<PipeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ClosedPipe,
+    ::testing::Values(
+        PipeCase{
+            "Lines", {"-p", "3", "-d", "2000-01-01", "-n", "100000000", "-o", "m.dat"}, "m.dat"},
+        PipeCase{"Csv",
+                 {"-p", "3", "-d", "2000-01-01", "-u", "32767-12-31", "--csv", "-o", "m.dat"},
+                 "m.dat"},
+        PipeCase{"Steps", {"-p", "3", "-d", "2000-01-01", "-s", "3", "-o", "m.dat"}, "m.dat"},
+        PipeCase{"UntilAKey", {"-p", "3", "-d", "2000-01-01", "-o", "m.dat"}, "m.dat"},
+        PipeCase{"NoResultsFile", {"-p", "3", "-d", "2000-01-01", "-n", "100000000"}, nullptr}),
+    ByName{});
+
+TEST_P(ClosedPipe, EndsTheRunQuietlyBySigpipeWithWholeLinesOfTheShownDays) {
+  const PipeCase& c = GetParam();
+  TempDir dir;
+  Child child(dir, running(c.arguments));
+  ASSERT_TRUE(child.read_screen(200'000));
+  ASSERT_TRUE(child.stall_until_blocked_on_screen());
+  ASSERT_TRUE(child.close_screen_after_draining());
+  std::optional<Ending> ending = child.finish();
+  EXPECT_TRUE(ended_by_signal(ending, SIGPIPE));
+  EXPECT_EQ(child.notice(), "");
+  if (c.results_file == nullptr) {
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{});
+    return;
+  }
+  std::optional<std::string> file = read_whole_file(dir / c.results_file);
+  ASSERT_TRUE(file);
+  FileDays stored = file_days(*file);
+  EXPECT_EQ(stored.cut_short, "") << "the file holds whole lines only";
+  std::vector<std::string> shown = tarvo::testing::split_lines(child.screen(), "\n");
+  if (!child.screen().ends_with("\n")) shown.pop_back();  // the pipe took part of a line
+  bool csv = shown.front().starts_with("date,");
+  EXPECT_EQ(stored.whole.size(), shown.size() - (csv ? 1 : 0)) << "every shown day is in the file";
+  if (!csv) {
+    EXPECT_TRUE(file_lines_were_shown(stored.whole, shown));
+  }
+}
+
+// -o naming the very file standard output goes to, as a shell sets them up: the
+// run is refused before it writes anything, so what the file held stays; a null
+// device loses nothing either way and is written.
+struct SameFileCase {
+  const char* name;
+  const char* output;    // -o
+  const char* redirect;  // the shell's redirection of standard output
+  int status;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class OutputIsTheScreen : public ::testing::TestWithParam<SameFileCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OutputIsTheScreen,
+    ::testing::Values(SameFileCase{"AppendedLog", "log", ">> log", 64},
+                      SameFileCase{"DevStdoutIntoALog", "/dev/stdout", ">> log", 64},
+                      SameFileCase{"ThroughADirectoryName", "./sub/../log", ">> log", 64},
+                      SameFileCase{"ALinkToTheLog", "link", ">> log", 64},
+                      SameFileCase{"DevStdoutIntoAPipe", "/dev/stdout", "| cat > piped", 64},
+                      SameFileCase{"NullDeviceForBoth", "/dev/null", "> /dev/null", 0},
+                      SameFileCase{"AnotherFile", "other.dat", ">> log", 0}),
+    ByName{});
+
+TEST_P(OutputIsTheScreen, IsRefusedWithOneLineAndTheFileKeepsWhatItHeld) {
+  const SameFileCase& c = GetParam();
+  TempDir dir;
+  const std::string old_log = "LOG1\n";
+  { std::ofstream(dir / "log", std::ios::binary) << old_log; }
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_symlink("log", dir / "link");
+  // The status is taken inside the braces: after a pipe, $? would be cat's.
+  std::string command = "cd '" + dir.path() + "' && { '" + TARVO_BINARY +
+                        "' -p 3 -d 2024-01-01 -n 3 -o '" + c.output +
+                        "' 2> notice; echo $? > status; } " + c.redirect;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string status = read_whole_file(dir / "status").value_or("");
+  EXPECT_EQ(status, std::to_string(c.status) + "\n");
+  std::string notice = read_whole_file(dir / "notice").value_or("?");
+  if (c.status == 0) {
+    EXPECT_EQ(notice, "");
+    return;
+  }
+  EXPECT_EQ(read_whole_file(dir / "log"), old_log) << "the file lost what it held";
+  EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+  EXPECT_TRUE(notice.starts_with("tarvo: -o '" + std::string(c.output) + "' ")) << notice;
 }
 
 }  // namespace

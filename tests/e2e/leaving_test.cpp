@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,51 @@ TEST(Leaving, OneCtrlCAtTheTitleEndsAShellLoopOfRuns) {
   EXPECT_EQ(session.output().find(title_end), session.output().rfind(title_end))
       << "a second run started";
   EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+}
+
+// A scripted run on the terminal piped into a reader that stops early (`| head`):
+// it ends quietly by SIGPIPE with the terminal's modes back, even while the
+// terminal is its keyboard; where SIGPIPE was ignored at start it stays so, and
+// the closed pipe is a failure with its notice.
+struct PipelineCase {
+  const char* name;
+  const char* run;     // the options; the shell adds "| head"
+  const char* prefix;  // shell words before the run
+  const char* ending;  // what the shell says of the run's end
+  const char* notice;  // what the terminal must show, if anything
+};
+
+void PrintTo(const PipelineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class IntoAClosedPipe : public ::testing::TestWithParam<PipelineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipelines, IntoAClosedPipe,
+    ::testing::Values(
+        PipelineCase{"UntilAKey", "-p 3 -d 2000-01-01", "", "tarvo ended: 141", ""},
+        PipelineCase{"SomeDays", "-p 3 -d 2000-01-01 -n 100000000", "", "tarvo ended: 141", ""},
+        PipelineCase{"Csv", "-p 3 -d 2000-01-01 -u 32767-12-31 --csv", "", "tarvo ended: 141", ""},
+        PipelineCase{"SigpipeIgnoredAtStart", "-p 3 -d 2000-01-01", "trap '' PIPE;",
+                     "tarvo ended: 32", "tarvo: EROARE 32: "}),
+    ByName{});
+
+TEST_P(IntoAClosedPipe, EndsAsThePipelineExpectsWithTheTerminalBack) {
+  const PipelineCase& c = GetParam();
+  SessionSetup setup;
+  setup.shell_command = std::string(c.prefix) + " \"$TARVO\" " + c.run +
+                        " | head -c 300000 > /dev/null; echo \"tarvo ended: ${PIPESTATUS[0]}\"";
+  PtySession session(setup);
+  ASSERT_TRUE(session.wait_for(c.ending)) << session.output();
+  EXPECT_EQ(session.wait_for_exit(), "exit status 0");
+  if (*c.notice == '\0') {
+    EXPECT_EQ(session.output().find("tarvo:"), std::string::npos) << session.output();
+  } else {
+    EXPECT_NE(session.output().find(c.notice), std::string::npos) << session.output();
+  }
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+  EXPECT_EQ(session.description_after(), session.description_before());
 }
 
 TEST(Leaving, AKeyAtTheEndLeavesTheSharedDescriptionAsItWas) {

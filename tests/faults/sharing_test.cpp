@@ -3,9 +3,11 @@
 // results file in the directory. It changes nothing on what others hold, waits
 // on what others left non-blocking, and never lets two runs write one file.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -223,6 +225,82 @@ TEST(TwoRuns, TheSecondEndsAtOnceAndTheFirstKeepsItsFileWhole) {
   ASSERT_TRUE(file);
   EXPECT_EQ(file->find('\0'), std::string::npos);
   EXPECT_EQ(file->find("Saturn"), std::string::npos);
+}
+
+// A device, a FIFO or a socket is everyone's: a lock on it would turn away
+// every other run (and any other program) writing there.
+enum class Unlocked { dev_null, dev_zero, fifo };
+
+struct UnlockedCase {
+  const char* name;
+  Unlocked kind;
+};
+
+void PrintTo(const UnlockedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NotARegularFile : public ::testing::TestWithParam<UnlockedCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Files, NotARegularFile,
+                         ::testing::Values(UnlockedCase{"DevNull", Unlocked::dev_null},
+                                           UnlockedCase{"DevZero", Unlocked::dev_zero},
+                                           UnlockedCase{"Fifo", Unlocked::fifo}),
+                         ByName{});
+
+TEST_P(NotARegularFile, IsWrittenWhileAnotherProcessHoldsALockOnIt) {
+  TempDir dir;
+  std::string path = GetParam().kind == Unlocked::dev_null   ? "/dev/null"
+                     : GetParam().kind == Unlocked::dev_zero ? "/dev/zero"
+                                                             : dir / "lines";
+  int held = -1;
+  if (GetParam().kind == Unlocked::fifo) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // the reader, too
+  } else {
+    held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0) << "the test's own lock";
+  ChildSetup setup;
+  setup.arguments = {"-p", "3", "-d", "2000-01-01", "-n", "20", "-o", path};
+  Child child(dir, setup);
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ended_by_exit(ending));
+  EXPECT_EQ(ending->status, 0) << child.notice();
+  EXPECT_EQ(child.notice(), "");
+  EXPECT_EQ(std::count(child.screen().begin(), child.screen().end(), '\n'), 20);
+  if (GetParam().kind == Unlocked::fifo) {
+    std::string received(1 << 16, '\0');
+    ssize_t n = ::read(held, received.data(), received.size());
+    ASSERT_GT(n, 0);
+    received.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(file_days(received).whole.size(), 20u);
+    EXPECT_EQ(file_days(received).cut_short, "");
+  }
+  ::close(held);
+}
+
+TEST(TwoRuns, IntoDevNullBothSucceed) {
+  TempDir dir;
+  ChildSetup until_a_key;
+  until_a_key.arguments = {"-p", "1", "-d", "2000-01-01", "-o", "/dev/null"};
+  Child first(dir, until_a_key);
+  ASSERT_TRUE(first.read_screen(200'000));  // running, /dev/null open
+
+  ChildSetup some_days;
+  some_days.arguments = {"-p", "5", "-d", "2000-01-01", "-n", "10", "-o", "/dev/null"};
+  Child second(dir, some_days);
+  std::optional<Ending> ending = second.finish();
+  ASSERT_TRUE(ended_by_exit(ending));
+  EXPECT_EQ(ending->status, 0) << second.notice();
+  EXPECT_EQ(second.notice(), "");
+
+  first.type("x");
+  std::optional<Ending> first_ending = first.finish();
+  ASSERT_TRUE(ended_by_exit(first_ending));
+  EXPECT_EQ(first_ending->status, 0) << first.notice();
+  EXPECT_EQ(first.notice(), "");
 }
 
 TEST(TwoRuns, OneAfterTheOtherFindsTheFileFreeAndEmptiesIt) {

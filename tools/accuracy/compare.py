@@ -82,7 +82,8 @@ def theory_places(tarvo, planet, first_year, last_year, step):
     """Rows (jd, ra_hours, dec_deg, phase_deg, mag, distance_au) from tarvo --csv."""
     command = [str(tarvo), "-p", str(planet), "-d", f"{first_year:04d}-01-01",
                "-u", f"{last_year:04d}-12-31", "-s", str(step), "--csv"]
-    # The results file it writes as well is of no use here.
+    # A scripted run without -o writes no results file; the scratch directory
+    # only keeps the run away from the caller's files.
     with tempfile.TemporaryDirectory() as scratch:
         try:
             run = subprocess.run(command, capture_output=True, text=True, check=False,

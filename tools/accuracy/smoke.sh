@@ -49,7 +49,8 @@ status=$?
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "compare.py with a missing tarvo said: $(cat "$work/err")"
 
 # A path from a scripted run of the program, as the README draws one.
-(cd "$work" && "$tarvo" -p 3 -d 2024-10-01 -n 212 >/dev/null) || fail "tarvo -p 3 -d 2024-10-01 -n 212 failed"
+(cd "$work" && "$tarvo" -p 3 -d 2024-10-01 -n 212 -o tarvo.dat >/dev/null) ||
+  fail "tarvo -p 3 -d 2024-10-01 -n 212 -o tarvo.dat failed"
 "$python" "$repo/tools/sky_path.py" -o "$work/run.png" "$work/tarvo.dat" 2>"$work/err" \
   || fail "sky_path.py on a scripted run: $(cat "$work/err")"
 [ -s "$work/run.png" ] || fail "sky_path.py drew no picture of a scripted run"

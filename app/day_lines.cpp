@@ -1,0 +1,290 @@
+#include "app/day_lines.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "app/csv_row.h"
+#include "app/planets.h"
+#include "app/result_line.h"
+
+namespace tarvo {
+
+namespace {
+
+// Days a worker computes at a time: a whole number of lane batches, so that a
+// block's days meet the lanes in the groups of a run on one thread, and enough
+// that a block (some 250 µs of work) outweighs handing it over: waking a
+// worker that waits for a free block costs the writer some microseconds.
+constexpr std::int64_t block_days = 160 * astro::lane_count;
+
+// More workers stop paying once the one writer, copying lines into the page
+// cache, is the slower side: about five workers keep it busy with the
+// classical theory, whose day costs some 130 ns to compute and format. The
+// precise theory costs many times more a day and takes more of the cores.
+constexpr int classic_worker_cap = 6;
+constexpr int precise_worker_cap = 32;
+
+// Room a block keeps per line: the longest result line of a real planet is
+// under 100 bytes and a CSV row at most max_csv_row; the line writers also ask
+// for max_result_line of room at the end, which the last line gets from the
+// slack. A line that needed more (none does) would make the block grow.
+constexpr std::size_t room_per_result_line = 128;
+constexpr std::size_t room_per_csv_row = 192;
+static_assert(max_csv_row <= room_per_csv_row);
+
+std::size_t block_bytes(LineKind kind) {
+  const std::size_t per_line =
+      kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
+  return static_cast<std::size_t>(block_days) * per_line + max_result_line;
+}
+
+int cores_available() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+  return std::max(1, CPU_COUNT(&cpus));
+}
+
+ResultLineSizes format_day(const Day& day, std::string_view planet_name, LineKind kind,
+                           char* screen, char* file) {
+  ResultLineSizes sizes = format_result_lines(day.place, planet_name, day.date.day, day.date.month,
+                                              day.date.year, screen, file);
+  if (kind == LineKind::csv_rows) sizes.screen = format_csv_row(day, screen);
+  return sizes;
+}
+
+}  // namespace
+
+int worker_count(const Computation& computation) {
+  if (computation.jobs > 0) return computation.jobs == 1 ? 0 : computation.jobs;
+  const int cap = computation.theory == Theory::precise ? precise_worker_cap : classic_worker_cap;
+  const int cores = std::min(cores_available(), cap);
+  return cores > 1 ? cores : 0;
+}
+
+// A block of days and their lines. Its state tells who may touch it: 2k while
+// it waits for a worker to fill it as block k, 2k + 1 once block k is in it
+// for the writer, and `stopped` when the workers are to give up.
+struct DayLines::Block {
+  // The buffers are written through here once, so that a run's memory is the
+  // same from its first block to its last.
+  explicit Block(LineKind kind) : screen(block_bytes(kind)), file(block_bytes(kind)) {}
+
+  static constexpr std::int64_t stopped = -1;
+  std::atomic<std::int64_t> state{0};
+  int count = 0;                        // days in it
+  bool last = false;                    // no block follows
+  SequenceEnd end = SequenceEnd::none;  // for the last block: why the days end there
+  std::vector<char> screen;
+  std::vector<char> file;
+  std::vector<std::uint32_t> screen_ends = std::vector<std::uint32_t>(block_days);
+  std::vector<std::uint32_t> file_ends = std::vector<std::uint32_t>(block_days);
+};
+
+// Where the next block starts. Dates are stepped one by one, as the sequence
+// steps them, so that a typed day beyond its month's end walks on just as it
+// would on one thread; a block's worth of steps is a few microseconds.
+struct DayLines::Cursor {
+  std::mutex mutex;
+  DaySpan span;
+  std::int64_t next_index = 0;
+  std::int64_t left = 0;  // days not yet in a block
+  LoopDate next_date;
+  bool ended = false;
+
+  struct Claim {
+    std::int64_t index;
+    LoopDate start;
+    int count;
+    bool last;
+    SequenceEnd end;
+  };
+
+  bool claim(Claim& claim) {
+    std::lock_guard lock(mutex);
+    if (ended) return false;
+    claim.index = next_index++;
+    claim.start = next_date;
+    claim.count = 0;
+    claim.end = SequenceEnd::none;
+    const std::int64_t wanted = std::min(left, block_days);
+    LoopDate date = next_date;
+    for (;;) {
+      ++claim.count;
+      if (claim.count == wanted) {
+        left -= wanted;
+        if (left == 0) claim.end = SequenceEnd::days_done;
+        if (left > 0 && !step(date)) claim.end = SequenceEnd::calendar_ended;
+        break;
+      }
+      if (!step(date)) {
+        claim.end = SequenceEnd::calendar_ended;
+        break;
+      }
+    }
+    next_date = date;
+    claim.last = claim.end != SequenceEnd::none;
+    ended = claim.last;
+    return true;
+  }
+
+  bool step(LoopDate& date) const { return step_days(date, span.step, span.last); }
+};
+
+DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
+    : kind_(kind), planet_name_(planet_name_of(span.planet)) {
+  const int workers = worker_count(computation);
+  if (workers == 0 || span.days <= block_days) {
+    days_ = std::make_unique<DaySequence>(span, computation);
+    return;
+  }
+  cursor_ = std::make_unique<Cursor>();
+  cursor_->span = span;
+  cursor_->left = span.days;
+  cursor_->next_date = span.start;
+  // Enough blocks that every worker has one to fill while the writer copies.
+  const int slots = workers + 8;
+  for (int i = 0; i < slots; ++i) {
+    blocks_.push_back(std::make_unique<Block>(kind));
+    blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
+  }
+  // Only the writer's thread takes signals: the workers start with all blocked.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  for (int i = 0; i < workers; ++i) {
+    try {
+      workers_.emplace_back([this, computation] {
+        DaySequence days(cursor_->span, computation);
+        work_with(days);
+      });
+    } catch (const std::system_error&) {
+      break;  // fewer threads than asked: those started do the work
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (workers_.empty()) {
+    blocks_.clear();
+    cursor_.reset();
+    days_ = std::make_unique<DaySequence>(span, computation);
+  }
+}
+
+DayLines::~DayLines() {
+  stop_workers();
+}
+
+void DayLines::stop_workers() {
+  stopping_.store(true);
+  for (auto& block : blocks_) {
+    block->state.store(Block::stopped);
+    block->state.notify_all();
+  }
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+void DayLines::work_with(DaySequence& days) {
+  const auto slots = static_cast<std::int64_t>(blocks_.size());
+  Cursor::Claim claim{};
+  while (!stopping_.load(std::memory_order_relaxed) && cursor_->claim(claim)) {
+    Block& block = *blocks_[static_cast<std::size_t>(claim.index % slots)];
+    // Wait for the writer to be done with the block this slot held before.
+    const std::int64_t free_for = 2 * claim.index;
+    for (std::int64_t state = block.state.load(std::memory_order_acquire); state != free_for;
+         state = block.state.load(std::memory_order_acquire)) {
+      if (state == Block::stopped) return;
+      block.state.wait(state, std::memory_order_acquire);
+    }
+    days.restart(claim.start, claim.count);
+    std::size_t screen_used = 0;
+    std::size_t file_used = 0;
+    int line = 0;
+    while (const Day* day = days.next()) {
+      if (block.screen.size() - screen_used < max_result_line) {
+        block.screen.resize(screen_used + max_result_line);
+      }
+      if (block.file.size() - file_used < max_result_line) {
+        block.file.resize(file_used + max_result_line);
+      }
+      ResultLineSizes sizes =
+          format_day(*day, planet_name_, kind_, block.screen.data() + screen_used,
+                     block.file.data() + file_used);
+      screen_used += sizes.screen;
+      file_used += sizes.file;
+      block.screen_ends[static_cast<std::size_t>(line)] = static_cast<std::uint32_t>(screen_used);
+      block.file_ends[static_cast<std::size_t>(line)] = static_cast<std::uint32_t>(file_used);
+      ++line;
+    }
+    block.count = line;
+    block.last = claim.last;
+    block.end = claim.end;
+    std::int64_t expected = free_for;
+    if (!block.state.compare_exchange_strong(expected, free_for + 1, std::memory_order_release)) {
+      return;  // stopped meanwhile
+    }
+    block.state.notify_all();
+  }
+}
+
+// Moves the writer on to the next block: hands the one it finished back to
+// the workers, then waits for the next to be filled. False after the last.
+bool DayLines::next_block() {
+  const auto slots = static_cast<std::int64_t>(blocks_.size());
+  if (writing_ >= 0) {
+    Block& done = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+    if (done.last) return false;
+    done.state.store(2 * (writing_ + slots), std::memory_order_release);
+    done.state.notify_all();
+  }
+  ++writing_;
+  line_ = 0;
+  Block& next = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const std::int64_t filled = 2 * writing_ + 1;
+  for (std::int64_t state = next.state.load(std::memory_order_acquire); state != filled;
+       state = next.state.load(std::memory_order_acquire)) {
+    next.state.wait(state, std::memory_order_acquire);
+  }
+  return true;
+}
+
+bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& results) {
+  if (days_) {
+    const Day* day = days_->next();
+    if (day == nullptr) {
+      end_ = days_->end();
+      return false;
+    }
+    platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
+    ResultLineSizes sizes = format_day(*day, planet_name_, kind_, room.screen, room.file);
+    platform::commit_line(screen, results, sizes.screen, sizes.file);
+    return true;
+  }
+  if (end_ != SequenceEnd::none) return false;
+  const auto slots = static_cast<std::int64_t>(blocks_.size());
+  if (writing_ < 0 || line_ == blocks_[static_cast<std::size_t>(writing_ % slots)]->count) {
+    if (!next_block()) {
+      end_ = blocks_[static_cast<std::size_t>(writing_ % slots)]->end;
+      return false;
+    }
+  }
+  const Block& block = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const auto i = static_cast<std::size_t>(line_++);
+  const std::size_t screen_from = i == 0 ? 0 : block.screen_ends[i - 1];
+  const std::size_t file_from = i == 0 ? 0 : block.file_ends[i - 1];
+  const std::size_t screen_size = block.screen_ends[i] - screen_from;
+  const std::size_t file_size = block.file_ends[i] - file_from;
+  platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
+  std::memcpy(room.screen, block.screen.data() + screen_from, screen_size);
+  std::memcpy(room.file, block.file.data() + file_from, file_size);
+  platform::commit_line(screen, results, screen_size, file_size);
+  return true;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,73 @@
+// The lines of a run's days, in day order, into the screen and file buffers.
+//
+// With one job the days are computed and formatted on the caller's thread,
+// straight into the buffers. With more, worker threads compute and format
+// blocks of consecutive days of the same sequence, and the caller (the one
+// thread that writes) copies their lines into the buffers in day order. Either
+// way the bytes are the same, and the caller tests its key after every line:
+// whatever the workers computed beyond the line it stops at is dropped.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/computation.h"
+#include "app/day.h"
+#include "platform/output.h"
+
+namespace tarvo {
+
+// What a day's screen line is: the result line, or its CSV row. The file line
+// is the result line's either way.
+enum class LineKind { result_lines, csv_rows };
+
+// The worker threads a run gets for `computation`: its jobs when set, else
+// the cores this process may run on, capped where more stop paying. 0 or 1
+// means none: the caller's thread computes.
+int worker_count(const Computation& computation);
+
+class DayLines {
+ public:
+  DayLines(const DaySpan& span, const Computation& computation, LineKind kind);
+  ~DayLines();
+  DayLines(const DayLines&) = delete;
+  DayLines& operator=(const DayLines&) = delete;
+
+  // Writes the next day's two lines into the buffers (flushing them first when
+  // either is short of room; throws IoFailure as write_result_line does).
+  // False, writing nothing, once the span or the calendar has ended.
+  bool write_next(platform::Screen& screen, platform::ResultsFile& results);
+
+  // After write_next gave false: why.
+  SequenceEnd end() const { return end_; }
+
+ private:
+  struct Block;
+  struct Cursor;
+
+  bool next_block();
+  void work_with(DaySequence& days);
+  void stop_workers();
+
+  // One job: the sequence itself.
+  std::unique_ptr<DaySequence> days_;
+  LineKind kind_;
+  std::string_view planet_name_;
+  SequenceEnd end_ = SequenceEnd::none;
+
+  // More jobs: the blocks in flight, the next block to hand a worker, the
+  // writer's place in the block it copies from.
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::unique_ptr<Cursor> cursor_;
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;
+  std::int64_t writing_ = -1;  // index of the block being copied
+  int line_ = 0;               // its next line
+};
+
+}  // namespace tarvo

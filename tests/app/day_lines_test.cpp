@@ -1,0 +1,204 @@
+// The lines of a run on one thread and on several: byte for byte the same, on
+// every path this build and this CPU have, for CSV rows, steps of more than a
+// day, the calendar's end and a stop in the middle of a block.
+#include "app/day_lines.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "astro/lanes.h"
+#include "tests/app/run_harness.h"
+#include "tests/common/case_names.h"
+
+namespace tarvo::testing {
+namespace {
+
+int memory_file(const char* name) {
+  int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("memfd_create failed");
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string text;
+  char chunk[1 << 16];
+  ::lseek(fd, 0, SEEK_SET);
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+  return text;
+}
+
+struct Written {
+  std::string screen;
+  std::string file;
+  std::int64_t lines = 0;
+  SequenceEnd end = SequenceEnd::none;
+};
+
+// The lines of `span` on `jobs` threads, at most `stop_after` of them, into
+// buffers over memory files as the program's are over its screen and file.
+Written write_lines(const DaySpan& span, Computation computation, LineKind kind, int jobs,
+                    std::int64_t stop_after) {
+  computation.jobs = jobs;
+  struct Buffers {
+    platform::Screen screen;
+    platform::ResultsFile results;
+  };
+  auto out = std::make_unique<Buffers>();
+  out->screen.fd = memory_file("screen");
+  out->results.fd = memory_file("file");
+  Written written;
+  {
+    DayLines lines(span, computation, kind);
+    while (written.lines < stop_after && lines.write_next(out->screen, out->results)) {
+      ++written.lines;
+    }
+    if (written.lines < stop_after) written.end = lines.end();
+  }
+  platform::flush_output(out->screen, out->results);
+  written.screen = contents(out->screen.fd);
+  written.file = contents(out->results.fd);
+  ::close(out->screen.fd);
+  ::close(out->results.fd);
+  return written;
+}
+
+struct LinesCase {
+  std::string name;
+  DaySpan span;
+  LineKind kind;
+  std::int64_t stop_after;      // lines taken before the caller stops
+  std::int64_t expected_lines;  // lines written
+  SequenceEnd expected_end;     // none when the caller stopped first
+};
+
+constexpr std::int64_t endless = INT64_MAX;
+
+// The lines from `start` to the calendar's end, `step` days apart.
+std::int64_t days_to_the_end(const LoopDate& start, std::int64_t step) {
+  return (loop_day_number(last_loop_date) - loop_day_number(start)) / step + 1;
+}
+
+Computation on_threads(int jobs) {
+  Computation computation;
+  computation.jobs = jobs;
+  return computation;
+}
+
+const LinesCase lines_cases[] = {
+    {"ConsecutiveDays",
+     {.planet = 3, .start = {2000, 1, 1}, .days = 20000},
+     LineKind::result_lines,
+     endless,
+     20000,
+     SequenceEnd::days_done},
+    {"CsvRows",
+     {.planet = 1, .start = {1582, 9, 1}, .days = 5000},
+     LineKind::csv_rows,
+     endless,
+     5000,
+     SequenceEnd::days_done},
+    {"StepOfAWeek",
+     {.planet = 5, .start = {1899, 12, 30}, .step = 7, .days = 3001},
+     LineKind::result_lines,
+     endless,
+     3001,
+     SequenceEnd::days_done},
+    {"TypedDayBeyondItsMonth",
+     {.planet = 2, .start = {1994, 4, 45}, .days = 4000},
+     LineKind::result_lines,
+     endless,
+     4000,
+     SequenceEnd::days_done},
+    {"CalendarsEnd",
+     {.planet = 7, .start = {32760, 1, 1}},
+     LineKind::result_lines,
+     endless,
+     days_to_the_end({32760, 1, 1}, 1),
+     SequenceEnd::calendar_ended},
+    {"CalendarsEndAtAStep",
+     {.planet = 4, .start = {32700, 1, 1}, .step = 3},
+     LineKind::csv_rows,
+     endless,
+     days_to_the_end({32700, 1, 1}, 3),
+     SequenceEnd::calendar_ended},
+    {"StopInTheMiddleOfABlock",
+     {.planet = 6, .start = {2024, 2, 29}},
+     LineKind::result_lines,
+     1234,
+     1234,
+     SequenceEnd::none},
+    {"StopAfterManyBlocks",
+     {.planet = 3, .start = {-4712, 1, 1}},
+     LineKind::result_lines,
+     50001,
+     50001,
+     SequenceEnd::none},
+};
+
+class LinesOnThreads : public ::testing::TestWithParam<std::tuple<LinesCase, DayPath>> {};
+
+TEST_P(LinesOnThreads, AreTheLinesOfOneThread) {
+  const auto& [c, path] = GetParam();
+  if (path == DayPath::lanes && !astro::lanes_available()) {
+    GTEST_SKIP() << "this CPU has no AVX2 with FMA";
+  }
+  const Computation computation{.path = path};
+  const Written one = write_lines(c.span, computation, c.kind, 1, c.stop_after);
+  EXPECT_EQ(one.lines, c.expected_lines);
+  EXPECT_EQ(one.end, c.expected_end);
+  for (int jobs : {2, 8}) {
+    const Written many = write_lines(c.span, computation, c.kind, jobs, c.stop_after);
+    EXPECT_EQ(many.lines, one.lines) << jobs << " jobs";
+    EXPECT_EQ(many.end, one.end) << jobs << " jobs";
+    EXPECT_TRUE(many.screen == one.screen) << jobs << " jobs: the screens differ";
+    EXPECT_TRUE(many.file == one.file) << jobs << " jobs: the files differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinesOnThreads,
+                         ::testing::Combine(::testing::ValuesIn(lines_cases),
+                                            ::testing::Values(DayPath::doubles, DayPath::lanes)),
+                         [](const ::testing::TestParamInfo<std::tuple<LinesCase, DayPath>>& param) {
+                           return std::get<0>(param.param).name +
+                                  (std::get<1>(param.param) == DayPath::lanes ? "_lanes"
+                                                                              : "_doubles");
+                         });
+
+// The whole interactive program, stopped by a key in the middle of a block:
+// the same screen and file on one thread and on several, and the key read.
+TEST(LinesOnThreads, AKeyStopsTheProgramAtTheSameLine) {
+  for (long key_after : {1L, 479L, 480L, 481L, 7777L}) {
+    std::vector<RunOutcome> outcomes;
+    for (int jobs : {1, 2, 8}) {
+      ScriptedConsole console("\n2000\n1\n1\n3\n", key_after);
+      outcomes.push_back(run_program(console, on_threads(jobs)));
+      EXPECT_EQ(console.unread(), 0u) << "the stop key was left unread";
+    }
+    for (const RunOutcome& outcome : outcomes) {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(split_lines(outcome.file).size(), static_cast<std::size_t>(key_after));
+      EXPECT_TRUE(outcome.screen == outcomes[0].screen) << key_after;
+      EXPECT_TRUE(outcome.file == outcomes[0].file) << key_after;
+    }
+  }
+}
+
+TEST(WorkerCount, JobsAskedForAreTakenAndOneMeansNoWorker) {
+  EXPECT_EQ(worker_count(on_threads(1)), 0);
+  EXPECT_EQ(worker_count(on_threads(2)), 2);
+  EXPECT_EQ(worker_count(on_threads(64)), 64);
+  const int by_default = worker_count({});
+  EXPECT_TRUE(by_default == 0 || by_default >= 2) << by_default;
+}
+
+}  // namespace
+}  // namespace tarvo::testing
