@@ -135,7 +135,7 @@ class ProgressWidth : public ::testing::TestWithParam<WidthCase> {};
 TEST_P(ProgressWidth, StaysWithinTheRowAndIsErasedWhole) {
   TempDir dir;
   TerminalRun run = run_with_terminal_on_stderr(
-      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-o", "/dev/null"},
+      dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"},
       GetParam().columns);
   EXPECT_EQ(run.status, 0);
   EXPECT_LT(widest_drawing(run.terminal), static_cast<std::size_t>(GetParam().columns));
