@@ -84,6 +84,7 @@ struct DayLines::Block {
   std::vector<char> file;
   std::vector<std::uint32_t> screen_ends = std::vector<std::uint32_t>(block_days);
   std::vector<std::uint32_t> file_ends = std::vector<std::uint32_t>(block_days);
+  std::vector<double> julian_days = std::vector<double>(block_days);  // which days get a CSV row
 };
 
 // Where the next block starts. Dates are stepped one by one, as the sequence
@@ -220,6 +221,7 @@ void DayLines::work_with(DaySequence& days) {
       file_used += sizes.file;
       block.screen_ends[static_cast<std::size_t>(line)] = static_cast<std::uint32_t>(screen_used);
       block.file_ends[static_cast<std::size_t>(line)] = static_cast<std::uint32_t>(file_used);
+      block.julian_days[static_cast<std::size_t>(line)] = day->julian_day;
       ++line;
     }
     block.count = line;
@@ -263,6 +265,7 @@ bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& resul
     }
     platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
     ResultLineSizes sizes = format_day(*day, planet_name_, kind_, room.screen, room.file);
+    if (kind_ == LineKind::csv_rows && !csv_rows_.keeps(day->julian_day)) sizes.screen = 0;
     platform::commit_line(screen, results, sizes.screen, sizes.file);
     return true;
   }
@@ -278,7 +281,8 @@ bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& resul
   const auto i = static_cast<std::size_t>(line_++);
   const std::size_t screen_from = i == 0 ? 0 : block.screen_ends[i - 1];
   const std::size_t file_from = i == 0 ? 0 : block.file_ends[i - 1];
-  const std::size_t screen_size = block.screen_ends[i] - screen_from;
+  std::size_t screen_size = block.screen_ends[i] - screen_from;
+  if (kind_ == LineKind::csv_rows && !csv_rows_.keeps(block.julian_days[i])) screen_size = 0;
   const std::size_t file_size = block.file_ends[i] - file_from;
   platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
   std::memcpy(room.screen, block.screen.data() + screen_from, screen_size);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/computation.h"
+#include "app/csv_row.h"
 #include "app/day.h"
 #include "platform/output.h"
 
@@ -24,6 +25,7 @@ namespace tarvo {
 
 // What a day's screen line is: the result line, or its CSV row. The file line
 // is the result line's either way.
+// A day whose instant a CSV row before it has shown gets no row (CsvRowFilter).
 enum class LineKind { result_lines, csv_rows };
 
 // The worker threads a run gets for `computation`: its jobs when set, else
@@ -57,6 +59,7 @@ class DayLines {
   // One job: the sequence itself.
   std::unique_ptr<DaySequence> days_;
   LineKind kind_;
+  CsvRowFilter csv_rows_;  // the writer's: which days get a row
   std::string_view planet_name_;
   SequenceEnd end_ = SequenceEnd::none;
 

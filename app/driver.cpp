@@ -23,6 +23,7 @@
 #include "astro/sun.h"
 #include "platform/failure.h"
 #include "platform/output.h"
+#include "tarvo/version.h"
 
 namespace tarvo {
 namespace {
@@ -61,7 +62,7 @@ void show_title(Run& run) {
   write_padded(run, 14, "ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,", 5);
   write_padded(run, 7, "MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU", 0);
   write(run, "\n");
-  write_padded(run, 13, "tarvo 1.0 - efemeride planetare dupa o teorie clasica", 0);
+  write_padded(run, 13, "tarvo " TARVO_VERSION " - efemeride planetare dupa o teorie clasica", 0);
   write(run, "\n\n");
   write_padded(run, 35, "Apasati :", 0);
   write_padded(run, 26, "<Enter> pentru continuare", 0);

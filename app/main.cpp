@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     case tarvo::Command::help:
       return show(tarvo::usage_text);
     case tarvo::Command::version:
-      return show(tarvo::version_text);
+      if (int error = show(tarvo::version_text); error != 0) return error;
+      return show(tarvo::licence_text);
     case tarvo::Command::bad_argument:
       return refuse(command);
     case tarvo::Command::interactive:

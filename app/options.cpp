@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/planets.h"
+#include "tarvo/version.h"
 
 namespace tarvo {
 
@@ -40,6 +41,8 @@ const std::string_view usage_text =
     "  -o, --output=FISIER   fisierul de rezultate; fara -o nu se creeaza si nu se\n"
     "                        schimba niciun fisier\n"
     "      --csv             pe iesirea standard un tabel CSV in locul liniilor\n"
+    "                        in calendarul civil (iulian pina la 4.10.1582, apoi\n"
+    "                        gregorian), cel mult un rind pe zi civila, in ordine\n"
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
@@ -50,9 +53,18 @@ const std::string_view usage_text =
     "  -V, --version         versiunea\n";
 
 const std::string_view version_text =
-    "tarvo 1.0\n"
+    "tarvo " TARVO_VERSION
+    "\n"
     "teorie clasica de precizie redusa: Soarele din 1900, elementele orbitale medii J2000.0\n"
     "teorie precisa: seriile VSOP87 din libnova, locul aparent dupa ERFA IAU 2006/2000\n";
+
+// After the version, as GNU programs give them: who holds the copyright, the
+// licence, and what it allows.
+const std::string_view licence_text =
+    "Copyright (C) 2026 the tarvo developers\n"
+    "Licenta MIT <https://opensource.org/licenses/MIT>.\n"
+    "Acesta este software liber: sunteti liber sa il modificati si sa il redistribuiti.\n"
+    "Nu exista NICIO GARANTIE, in limitele permise de lege.\n";
 
 namespace {
 

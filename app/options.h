@@ -58,9 +58,10 @@ inline constexpr int most_jobs = 256;
 // but getopt's own globals.
 CommandLine parse_command_line(int argc, char** argv);
 
-// The usage text for --help, and the version text for --version.
+// The usage text for --help; for --version the version text, then the licence text.
 extern const std::string_view usage_text;
 extern const std::string_view version_text;
+extern const std::string_view licence_text;
 
 // The line after a complaint about the arguments.
 inline constexpr std::string_view help_hint = "Incercati 'tarvo --help'.\n";

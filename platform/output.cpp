@@ -30,7 +30,9 @@ void cut_back_to_whole_lines(ResultsFile& file, std::size_t size) {
       std::find(std::make_reverse_iterator(data + size), std::make_reverse_iterator(data), '\n')
           .base();
   file.stored += static_cast<std::size_t>(last_line_end - data);
-  if (file.is_regular) (void)::ftruncate(file.fd, static_cast<off_t>(file.stored));
+  // A file that cannot be cut keeps the part of a line; the write's own
+  // failure is what the run reports either way.
+  if (file.is_regular && ::ftruncate(file.fd, static_cast<off_t>(file.stored)) != 0) return;
 }
 
 // A regular file gets one write(2) of the whole buffer: a write that stores

@@ -14,6 +14,8 @@
 
 namespace {
 
+using tarvo::testing::PrintTo;
+
 using tarvo::read_entry;
 using tarvo::testing::ByName;
 using tarvo::testing::MemoryInput;
@@ -104,10 +106,6 @@ struct SequenceCase {
   std::vector<std::int16_t> values;  // the entries read before the first refusal
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ReadEntrySequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(ReadEntrySequence, ReadsEachEntryFromItsOwnLine) {
@@ -131,10 +129,6 @@ struct LongLineCase {
   std::string_view after;
   std::vector<std::int16_t> values;  // the entries read before the first refusal
 };
-
-void PrintTo(const LongLineCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ReadEntryLongLines : public ::testing::TestWithParam<LongLineCase> {};
 
@@ -161,10 +155,6 @@ struct StopCase {
   std::optional<std::int16_t> entry;
   std::size_t consumed;  // bytes taken from the input by the one read
 };
-
-void PrintTo(const StopCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ReadEntryStops : public ::testing::TestWithParam<StopCase> {};
 

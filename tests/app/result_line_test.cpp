@@ -19,6 +19,8 @@
 
 namespace {
 
+using tarvo::testing::PrintTo;
+
 using astro::ApparentPlace;
 using tarvo::format_result_lines;
 using tarvo::max_result_line;
@@ -81,10 +83,6 @@ struct WorkedDay {
   std::string_view file;
 };
 
-void PrintTo(const WorkedDay& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ResultLinesOfADay : public ::testing::TestWithParam<WorkedDay> {};
 
 TEST_P(ResultLinesOfADay, AreWrittenInFull) {
@@ -135,8 +133,9 @@ struct LineCase {
   std::string distance = "0.91";
 };
 
-std::ostream& operator<<(std::ostream& os, const LineCase& c) {
-  return os << c.what;
+// Its `name` is the planet's, so it prints by what it changes instead.
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << c.what;
 }
 
 // The Venus day with one of its values changed.

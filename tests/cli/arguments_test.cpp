@@ -9,12 +9,17 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
+#include "app/options.h"
+#include "tarvo/version.h"
+#include "tests/common/case_names.h"
 #include "tests/common/lines.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // The program run with `arguments`, its streams as `setup` has them.
 ChildSetup running(std::vector<std::string> arguments, ChildSetup setup = {}) {
@@ -31,10 +36,6 @@ struct AnswerCase {
   const char* first_line;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class HelpAndVersion : public ::testing::TestWithParam<AnswerCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,17 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ShortHelp", {"-h"}, "Utilizare:"},
         AnswerCase{"LongHelp", {"--help"}, "Utilizare:"},
         AnswerCase{"HelpWinsOverWhatFollows", {"--help", "--bogus"}, "Utilizare:"},
-        AnswerCase{"ShortVersion", {"-V"}, "tarvo 1.0"},
-        AnswerCase{"LongVersion", {"--version"}, "tarvo 1.0"},
-        AnswerCase{"VersionAfterARun", {"-p", "1", "-d", "2000-01-01", "-V"}, "tarvo 1.0"},
+        AnswerCase{"ShortVersion", {"-V"}, "tarvo " TARVO_VERSION},
+        AnswerCase{"LongVersion", {"--version"}, "tarvo " TARVO_VERSION},
+        AnswerCase{
+            "VersionAfterARun", {"-p", "1", "-d", "2000-01-01", "-V"}, "tarvo " TARVO_VERSION},
         // Where they stand does not matter: they win over every
         // other argument, help over version.
-        AnswerCase{"VersionAfterAnUnknownOption", {"--bogus", "-V"}, "tarvo 1.0"},
-        AnswerCase{"VersionBeforeAnUnknownOption", {"-V", "--bogus"}, "tarvo 1.0"},
+        AnswerCase{"VersionAfterAnUnknownOption", {"--bogus", "-V"}, "tarvo " TARVO_VERSION},
+        AnswerCase{"VersionBeforeAnUnknownOption", {"-V", "--bogus"}, "tarvo " TARVO_VERSION},
         AnswerCase{"HelpAfterABadValue", {"-p", "9", "-d", "x", "--help"}, "Utilizare:"},
         AnswerCase{"HelpAfterAMissingValue", {"-h", "-t"}, "Utilizare:"},
         AnswerCase{"HelpOverVersion", {"-V", "-h"}, "Utilizare:"},
-        AnswerCase{"VersionWithTheoryAndJobs", {"-t", "precise", "-j", "4", "-V"}, "tarvo 1.0"}),
+        AnswerCase{"VersionWithTheoryAndJobs",
+                   {"-t", "precise", "-j", "4", "-V"},
+                   "tarvo " TARVO_VERSION}),
     ByName{});
 
 TEST_P(HelpAndVersion, GoesToStandardOutputWithStatusZeroAndTouchesNoFile) {
@@ -73,10 +77,12 @@ TEST(Version, IsTheNameAndNumberThenALineForEachTheory) {
   TempDir dir;
   Child child(dir, running({"--version"}));
   ASSERT_TRUE(child.finish());
-  std::vector<std::string> lines = tarvo::testing::split_lines(child.screen(), "\n");
-  ASSERT_TRUE(child.screen().ends_with("\n"));
+  ASSERT_TRUE(child.screen().ends_with(licence_text)) << child.screen();
+  std::string shown = child.screen().substr(0, child.screen().size() - licence_text.size());
+  std::vector<std::string> lines = tarvo::testing::split_lines(shown, "\n");
+  ASSERT_TRUE(shown.ends_with("\n"));
   ASSERT_EQ(lines.size(), 3u) << child.screen();
-  EXPECT_EQ(lines[0], "tarvo 1.0");
+  EXPECT_EQ(lines[0], "tarvo " TARVO_VERSION);
   EXPECT_TRUE(lines[1].starts_with("teorie clasica")) << lines[1];
   EXPECT_TRUE(lines[2].starts_with("teorie precisa")) << lines[2];
   for (const char* named : {"VSOP87", "libnova", "ERFA", "IAU 2006/2000"}) {
@@ -84,13 +90,15 @@ TEST(Version, IsTheNameAndNumberThenALineForEachTheory) {
   }
 }
 
-// What --help must tell: the options of both runs, and where the results go.
+// What --help must tell: the options of both runs, where the results go, and
+// the calendars of the dates and of the CSV table.
 class HelpTells : public ::testing::TestWithParam<const char*> {};
 
 INSTANTIATE_TEST_SUITE_P(Help, HelpTells,
                          ::testing::Values("-t, --theory=", "classic", "clasica", "precise",
                                            "precisa", "-j, --jobs=", "1 la 256", "tarvo.dat",
-                                           "fara -o nu se creeaza"));
+                                           "fara -o nu se creeaza", "fiecare al patrulea bisect",
+                                           "calendarul civil (iulian pina la 4.10.1582"));
 
 TEST_P(HelpTells, ItsText) {
   TempDir dir;
@@ -105,10 +113,6 @@ struct InteractiveCase {
   const char* name;
   std::vector<std::string> arguments;
 };
-
-void PrintTo(const InteractiveCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class InteractiveArguments : public ::testing::TestWithParam<InteractiveCase> {};
 
@@ -137,6 +141,20 @@ TEST_P(InteractiveArguments, ShowTheTitleScreen) {
   EXPECT_EQ(read_whole_file(dir / "tarvo.dat"), "");
 }
 
+// As GNU programs end their version: the copyright, the licence with where to
+// read it, that the program is free, and that it comes without warranty.
+TEST(Version, EndsWithTheCopyrightAndTheLicence) {
+  TempDir dir;
+  Child child(dir, running({"--version"}));
+  ASSERT_TRUE(child.finish());
+  EXPECT_TRUE(child.screen().ends_with(
+      "\nCopyright (C) 2026 the tarvo developers\n"
+      "Licenta MIT <https://opensource.org/licenses/MIT>.\n"
+      "Acesta este software liber: sunteti liber sa il modificati si sa il redistribuiti.\n"
+      "Nu exista NICIO GARANTIE, in limitele permise de lege.\n"))
+      << child.screen();
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -144,10 +162,6 @@ struct RefusedCase {
   const char* value;      // and the value, where there is one
   const char* also = "";  // and this, where it must say more
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class RefusedArguments : public ::testing::TestWithParam<RefusedCase> {};
 

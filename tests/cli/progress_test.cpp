@@ -1,27 +1,24 @@
 // The progress line of a long scripted run, on a terminal standing behind
 // standard error while the lines go elsewhere.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/common/case_names.h"
-#include "tests/common/temp_dir.h"
+#include "tests/faults/child_process.h"
 
-namespace tarvo::testing {
+namespace tarvo::faults {
 namespace {
 
+using testing::ByName;
+
 struct TerminalRun {
-  int status = -1;
+  std::optional<Ending> ending;
   std::string terminal;  // what standard error's terminal received
 };
 
@@ -29,45 +26,16 @@ struct TerminalRun {
 // and standard error on a pseudo-terminal, and reads that terminal to the end.
 TerminalRun run_with_terminal_on_stderr(const TempDir& dir, std::vector<std::string> arguments,
                                         int columns = 80) {
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
-  std::vector<char*> argv;
-  std::string name = "tarvo";
-  argv.push_back(name.data());
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::dup2(null_in, 0) < 0 || ::dup2(null_out, 1) < 0 || ::dup2(slave, 2) < 0) ::_exit(125);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    ::execv(TARVO_BINARY, argv.data());
-    ::_exit(127);
-  }
-  ::close(slave);
-  ::close(null_in);
-  ::close(null_out);
+  ChildSetup setup;
+  setup.notice_columns = columns;
+  setup.input = Input::dev_null;
+  setup.screen = Screen::dev_null;
+  setup.notice = Notice::terminal;
+  setup.arguments = std::move(arguments);
+  Child child(dir, setup);
   TerminalRun run;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = ::read(master, chunk, sizeof chunk);
-    if (n > 0) {
-      run.terminal.append(chunk, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the child has closed its side
-    }
-  }
-  ::close(master);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.ending = child.finish();
+  run.terminal = child.notice();
   return run;
 }
 
@@ -98,7 +66,8 @@ TEST(ProgressLine, ALongRunShowsPercentAndPaceThenErasesIt) {
   // slower a day than the lanes'.
   TerminalRun run = run_with_terminal_on_stderr(
       dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"});
-  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(ended_by_exit(run.ending));
+  EXPECT_EQ(run.ending->status, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a run without -o created a file";
   EXPECT_NE(run.terminal.find("% gata, "), std::string::npos) << run.terminal;
   EXPECT_NE(run.terminal.find(" zile pe secunda"), std::string::npos) << run.terminal;
@@ -137,7 +106,8 @@ TEST_P(ProgressWidth, StaysWithinTheRowAndIsErasedWhole) {
   TerminalRun run = run_with_terminal_on_stderr(
       dir, {"-p", "1", "-d", "2000-01-01", "-n", "3000000", "--csv", "-j", "1"},
       GetParam().columns);
-  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(ended_by_exit(run.ending));
+  EXPECT_EQ(run.ending->status, 0);
   EXPECT_LT(widest_drawing(run.terminal), static_cast<std::size_t>(GetParam().columns));
   EXPECT_EQ(run.terminal.find('\n'), std::string::npos);
   EXPECT_EQ(visible_line(run.terminal).find_first_not_of(' '), std::string::npos)
@@ -158,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Columns, ProgressWidth,
 TEST(ProgressLine, AShortRunShowsNothing) {
   TempDir dir;
   TerminalRun run = run_with_terminal_on_stderr(dir, {"-p", "1", "-d", "2000-01-01", "-n", "10"});
-  EXPECT_EQ(run.status, 0);
+  ASSERT_TRUE(ended_by_exit(run.ending));
+  EXPECT_EQ(run.ending->status, 0);
   EXPECT_EQ(run.terminal, "");
 }
 
 }  // namespace
-}  // namespace tarvo::testing
+}  // namespace tarvo::faults

@@ -19,11 +19,14 @@
 #include "app/day.h"
 #include "app/planets.h"
 #include "tests/app/run_harness.h"
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // The program run with `arguments`, its streams as `setup` has them.
 ChildSetup running(std::vector<std::string> arguments, ChildSetup setup = {}) {
@@ -77,10 +80,6 @@ struct ScriptedCase {
   std::size_t lines;                   // what the scripted run must write
   const char* results_file = nullptr;  // the -o file the arguments name, if any
 };
-
-void PrintTo(const ScriptedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScriptedRunLines : public ::testing::TestWithParam<ScriptedCase> {};
 
@@ -223,10 +222,6 @@ struct NoFileCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const NoFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class WithoutOutputOption : public ::testing::TestWithParam<NoFileCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,10 +254,6 @@ struct QuietInputCase {
   std::string typed;
 };
 
-void PrintTo(const QuietInputCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class InputNeverRead : public ::testing::TestWithParam<QuietInputCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Inputs, InputNeverRead,
@@ -293,10 +284,6 @@ struct StopCase {
   const char* name;
   std::vector<std::string> arguments;
 };
-
-void PrintTo(const StopCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class StopSignalDuringScriptedRun : public ::testing::TestWithParam<StopCase> {};
 
@@ -417,10 +404,6 @@ struct CsvDateCase {
   const char* written;
 };
 
-void PrintTo(const CsvDateCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class CsvDate : public ::testing::TestWithParam<CsvDateCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,6 +424,60 @@ TEST_P(CsvDate, HasFourYearDigitsAtLeastAndASignForNegativeYears) {
   EXPECT_EQ(rows[1].substr(0, rows[1].find(',')), GetParam().written);
 }
 
+// Days of the loop's calendar the civil calendar lacks: the rows carry the
+// civil dates of their Julian Days, each once, while the results file keeps a
+// line for every day asked for.
+struct CivilRowsCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int days;  // asked for with -n
+  std::vector<std::string> dates;
+};
+
+void PrintTo(const CivilRowsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CsvCivilRows : public ::testing::TestWithParam<CivilRowsCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CsvCivilRows,
+    ::testing::Values(CivilRowsCase{"LeapDayThatIsNotCivil",
+                                    {"-d", "1700-02-28", "-n", "4"},
+                                    4,
+                                    {"1700-02-28", "1700-03-01", "1700-03-02"}},
+                      CivilRowsCase{"Reform",
+                                    {"-d", "1582-10-03", "-n", "14"},
+                                    14,
+                                    {"1582-10-03", "1582-10-04", "1582-10-15", "1582-10-16"}},
+                      CivilRowsCase{
+                          "StartInsideTheReform",
+                          {"-d", "1582-10-12", "-n", "5"},
+                          5,
+                          {"1582-10-02", "1582-10-03", "1582-10-04", "1582-10-15", "1582-10-16"}},
+                      CivilRowsCase{"StepsOverTheReform",
+                                    {"-d", "1582-09-30", "-s", "7", "-n", "3"},
+                                    3,
+                                    {"1582-09-30", "1582-10-04"}}),
+    ByName{});
+
+TEST_P(CsvCivilRows, OneRowPerCivilDateAndAFileLinePerDay) {
+  TempDir dir;
+  std::vector<std::string> arguments = {"-p", "2", "--csv", "-o", "venus.dat"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  Child child(dir, running(arguments));
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ending && ending->exited && ending->status == 0) << child.notice();
+  std::vector<std::string> rows = tarvo::testing::split_lines(child.screen(), "\n");
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> dates;
+  for (std::size_t r = 1; r < rows.size(); ++r) dates.push_back(rows[r].substr(0, 10));
+  EXPECT_EQ(dates, GetParam().dates);
+  std::optional<std::string> file = read_whole_file(dir / "venus.dat");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file_days(*file).whole.size(), static_cast<std::size_t>(GetParam().days));
+}
+
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -450,10 +487,6 @@ struct FailureCase {
   const char* named;  // what the notice must name
   std::vector<int> ignored_signals = {};
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScriptedRunFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -504,10 +537,6 @@ struct PipeCase {
   std::vector<std::string> arguments;
   const char* results_file;  // nullptr: the run names none
 };
-
-void PrintTo(const PipeCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ClosedPipe : public ::testing::TestWithParam<PipeCase> {};
 
@@ -560,10 +589,6 @@ struct SameFileCase {
   const char* redirect;  // the shell's redirection of standard output
   int status;
 };
-
-void PrintTo(const SameFileCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class OutputIsTheScreen : public ::testing::TestWithParam<SameFileCase> {};
 

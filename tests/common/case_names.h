@@ -1,7 +1,9 @@
 // Names the cases of a parameterised test by their `name` field, so that a
-// failure says which row of the table failed.
+// failure says which row of the table failed: in the test's name (ByName) and
+// where GoogleTest prints the parameter (PrintTo).
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,5 +16,17 @@ struct ByName {
     return tested.param.name;
   }
 };
+
+// GoogleTest finds a PrintTo by argument-dependent lookup in the case's own
+// namespace, an unnamed one as a rule: a table's file brings this one there
+// with `using tarvo::testing::PrintTo;`. A case that prints more than its name
+// keeps a PrintTo of its own, which is chosen before this template.
+template <typename Case>
+requires requires(const Case& c, std::ostream& out) {
+  out << c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 }  // namespace tarvo::testing

@@ -36,6 +36,25 @@ inline std::vector<std::string> split_lines(std::string_view text,
   return cut.whole;
 }
 
+// The first line where two texts cut at `line_end` part, told for a failure
+// message: its number (from 1), the line expected and the line written, each
+// quoted, or that a text ended first; empty when the texts are equal.
+inline std::string first_difference(std::string_view expected, std::string_view written,
+                                    std::string_view line_end) {
+  const std::vector<std::string> want = split_lines(expected, line_end);
+  const std::vector<std::string> got = split_lines(written, line_end);
+  const auto quoted = [](const std::vector<std::string>& lines, std::size_t i) {
+    return i < lines.size() ? "\"" + lines[i] + "\"" : std::string("(the text has ended)");
+  };
+  for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
+    if (i < want.size() && i < got.size() && want[i] == got[i]) continue;
+    return "line " + std::to_string(i + 1) + " of " + std::to_string(want.size()) +
+           " expected\n  " + quoted(want, i) + "\nwritten\n  " + quoted(got, i) + "\n";
+  }
+  // The same lines, parted by a line end alone (one text ends with it).
+  return expected == written ? std::string{} : "the same lines, but not the same line ends\n";
+}
+
 // The date of a screen or file line as written (" 1. 1.1995", "25.12.32767"):
 // after the name's 7 characters and a blank, up to the first colon.
 inline std::string date_of(std::string_view result_line) {

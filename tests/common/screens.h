@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "tarvo/version.h"
+
 namespace tarvo::screens {
 
 inline const std::string title_screen =
     "              ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,     \n"
     "       MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU\n"
     "\n"
-    "             tarvo 1.0 - efemeride planetare dupa o teorie clasica\n"
+    "             tarvo " TARVO_VERSION
+    " - efemeride planetare dupa o teorie clasica\n"
     "\n"
     "\n"
     "                                   Apasati :\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/common/case_names.h"
 #include "tests/common/rendered_screen.h"
 #include "tests/common/screens.h"
 #include "tests/e2e/pty_session.h"
@@ -16,6 +17,8 @@
 
 namespace tarvo::e2e {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 const std::string prompt_blanks(32, ' ');
 
@@ -66,10 +69,6 @@ struct TypedYearCase {
   std::string typed;  // at the year prompt, before Enter
   std::string year;   // the entry it must give, and the line the screen must show
 };
-
-void PrintTo(const TypedYearCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class TypedYear : public ::testing::TestWithParam<TypedYearCase> {};
 
@@ -133,10 +132,6 @@ struct PasteCase {
   std::string bytes;  // what is pasted
 };
 
-void PrintTo(const PasteCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class PastedDialogue : public ::testing::TestWithParam<PasteCase> {};
 
 TEST_P(PastedDialogue, ShowsEachEntryBehindItsPrompt) {
@@ -184,10 +179,6 @@ struct EndCase {
   std::string typed;
   const char* status;
 };
-
-void PrintTo(const EndCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class KeyThatEndsTheDialogue : public ::testing::TestWithParam<EndCase> {};
 
@@ -241,10 +232,6 @@ struct WideLineCase {
   std::string typed;   // at the planet prompt
   std::string planet;  // the line as it must show
 };
-
-void PrintTo(const WideLineCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class WideLine : public ::testing::TestWithParam<WideLineCase> {};
 

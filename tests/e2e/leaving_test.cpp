@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/case_names.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/session_steps.h"
 
 namespace tarvo::e2e {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // A few days into a run that starts on 31.12.1994.
 constexpr std::string_view fifth_day_on_screen = "  Marte  4. 1.1995: ";
@@ -108,10 +111,6 @@ struct PipelineCase {
   const char* ending;  // what the shell says of the run's end
   const char* notice;  // what the terminal must show, if anything
 };
-
-void PrintTo(const PipelineCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class IntoAClosedPipe : public ::testing::TestWithParam<PipelineCase> {};
 

@@ -33,11 +33,6 @@ using std::chrono::milliseconds;
 constexpr int setup_failed = 125;
 constexpr int exec_failed = 127;
 
-void set_close_on_exec(int fd) {
-  int flags = ::fcntl(fd, F_GETFD);
-  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
-
 // The helper that keeps the program's process group from being orphaned. It runs
 // in a process of its own group (like a shell), whose child joins the program's
 // group and then only waits. Both die with their parent, and both report their
@@ -74,8 +69,7 @@ void set_close_on_exec(int fd) {
                                  char* const* arguments, char* const* environment) {
   ::close(master);
   if (::login_tty(slave) != 0) ::_exit(setup_failed);
-  rlimit no_core{0, 0};
-  if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(setup_failed);
+  if (!testing::forbid_core_dumps()) ::_exit(setup_failed);
   if (::chdir(directory.c_str()) != 0) ::_exit(setup_failed);
   std::array<int, 2> ready{};
   if (::pipe(ready.data()) != 0) ::_exit(setup_failed);
@@ -99,12 +93,6 @@ void set_close_on_exec(int fd) {
   ::_exit(exec_failed);
 }
 
-std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  return "wait status " + std::to_string(status);
-}
-
 void add_difference(std::ostringstream& out, const char* name, unsigned long before,
                     unsigned long after) {
   if (before == after) return;
@@ -113,16 +101,10 @@ void add_difference(std::ostringstream& out, const char* name, unsigned long bef
 
 }  // namespace
 
-PtySession::PtySession(const SessionSetup& setup)
-    : deadline_at_(std::chrono::steady_clock::now() + deadline) {
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-    throw std::runtime_error("openpty failed");
-  }
-  set_close_on_exec(master_);
-  set_close_on_exec(slave_);
+PtySession::PtySession(const SessionSetup& setup) : deadline_at_(deadline) {
+  const testing::PseudoTerminal terminal = testing::open_pseudo_terminal(25, 80);
+  master_ = terminal.master;
+  slave_ = terminal.slave;
   if (::tcgetattr(slave_, &modes_before_) != 0) throw std::runtime_error("tcgetattr failed");
   if (setup.nonblocking && ::fcntl(slave_, F_SETFL, ::fcntl(slave_, F_GETFL) | O_NONBLOCK) != 0) {
     throw std::runtime_error("fcntl O_NONBLOCK failed");
@@ -139,14 +121,10 @@ void PtySession::start_program(const SessionSetup& setup) {
   }
   if (setup.term) variables.push_back("TERM=" + *setup.term);
   variables.push_back(std::string("TARVO=") + TARVO_BINARY);
-  std::vector<char*> environment;
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
+  const testing::Command environment(std::move(variables));
   std::vector<std::string> words = {TARVO_BINARY};
   if (setup.shell_command) words = {"/bin/bash", "-c", *setup.shell_command};
-  std::vector<char*> arguments;
-  for (std::string& word : words) arguments.push_back(word.data());
-  arguments.push_back(nullptr);
+  const testing::Command arguments(std::move(words));
 
   // The group keepers outlive the program by a moment; they come to this process
   // then, rather than to init, so that each session reaps all it started.
@@ -157,13 +135,13 @@ void PtySession::start_program(const SessionSetup& setup) {
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     ::close(report[0]);
-    become_program(directory_.path(), master_, slave_, report[1], arguments.data(),
-                   environment.data());
+    become_program(directory_.path(), master_, slave_, report[1], arguments.argv(),
+                   environment.argv());
   }
   ::close(report[1]);
   std::array<pid_t, 2> ids{};
   std::size_t got = 0;
-  while (got < sizeof ids && !past_deadline()) {
+  while (got < sizeof ids && !deadline_at_.passed()) {
     pollfd request{report[0], POLLIN, 0};
     if (::poll(&request, 1, 100) <= 0) continue;
     ssize_t n = ::read(report[0], reinterpret_cast<char*>(ids.data()) + got, sizeof ids - got);
@@ -178,12 +156,7 @@ void PtySession::start_program(const SessionSetup& setup) {
 }
 
 PtySession::~PtySession() {
-  if (!ended_ && pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (!ended_ && pid_ > 0) testing::kill_and_reap(pid_);
   // The program has ended, so the keeper is dying and then its child; both are
   // this process's children by then.
   for (pid_t helper : {keeper_, group_member_}) {
@@ -196,22 +169,12 @@ PtySession::~PtySession() {
   if (master_ >= 0) ::close(master_);
 }
 
-bool PtySession::past_deadline() const {
-  return std::chrono::steady_clock::now() >= deadline_at_;
-}
-
 bool PtySession::read_output(milliseconds wait) {
   if (master_closed_) return false;
   pollfd request{master_, POLLIN, 0};
   int ready = ::poll(&request, 1, static_cast<int>(wait.count()));
   if (ready <= 0) return true;
-  std::array<char, 65536> chunk;
-  ssize_t n = ::read(master_, chunk.data(), chunk.size());
-  if (n > 0) {
-    output_.append(chunk.data(), static_cast<std::size_t>(n));
-    return true;
-  }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (testing::read_available(master_, output_)) return true;
   master_closed_ = true;  // EIO: every slave descriptor is closed
   return false;
 }
@@ -223,7 +186,7 @@ bool PtySession::wait_for(std::string_view text) {
       mark_ = found + text.size();
       return true;
     }
-    if (past_deadline() || !read_output(milliseconds{100})) return false;
+    if (deadline_at_.passed() || !read_output(milliseconds{100})) return false;
   }
 }
 
@@ -273,17 +236,13 @@ void PtySession::write_as_shell(std::string_view text) {
 }
 
 std::string PtySession::wait_for_exit() {
-  int status = 0;
-  for (;;) {
-    pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) break;
-    if (done < 0 && errno != EINTR) return "waitpid failed";
-    if (past_deadline()) return "no end before the deadline";
+  while (!(ending_ = testing::reap_if_ended(pid_))) {
+    if (deadline_at_.passed()) return testing::describe(ending_);
     read_output(milliseconds{20});
   }
   ended_ = true;
   take_final_state();
-  return describe(status);
+  return testing::describe(ending_);
 }
 
 // The program has ended. Reads its terminal's modes, then takes what it left
@@ -307,7 +266,7 @@ void PtySession::take_final_state() {
   }
   ::close(slave_);
   slave_ = -1;
-  while (!past_deadline() && read_output(milliseconds{100})) {
+  while (!deadline_at_.passed() && read_output(milliseconds{100})) {
   }
 }
 
@@ -318,10 +277,11 @@ bool PtySession::wait_for_stop() {
     if (done == pid_) {
       if (WIFSTOPPED(status)) return true;
       ended_ = true;
+      ending_ = testing::ending_of(status);
       take_final_state();
       return false;
     }
-    if (past_deadline()) return false;
+    if (deadline_at_.passed()) return false;
     read_output(milliseconds{20});
   }
 }
@@ -329,7 +289,7 @@ bool PtySession::wait_for_stop() {
 bool PtySession::wait_for_modes(const std::function<bool(const termios&)>& wanted) {
   for (;;) {
     if (wanted(modes_now())) return true;
-    if (past_deadline()) return false;
+    if (deadline_at_.passed()) return false;
     read_output(milliseconds{20});
   }
 }
@@ -344,10 +304,6 @@ std::optional<std::string> PtySession::results_file() const {
   std::ifstream file(directory_ / "tarvo.dat", std::ios::binary);
   if (!file) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-DescriptionState description_state(int fd) {
-  return {::fcntl(fd, F_GETFL), ::fcntl(fd, F_GETOWN)};
 }
 
 std::string mode_differences(const termios& before, const termios& after) {

@@ -24,19 +24,18 @@
 #include <string>
 #include <string_view>
 
+#include "tests/common/child_process.h"
 #include "tests/common/lines.h"
 #include "tests/common/temp_dir.h"
 
 namespace tarvo::e2e {
 
+using testing::description_state;
+using testing::DescriptionState;
+using testing::ended_by_exit;
+using testing::ended_by_signal;
+using testing::Ending;
 using testing::split_lines;
-
-// The file-status flags and the SIGIO owner of an open file description.
-struct DescriptionState {
-  int flags = -1;
-  int owner = -1;
-  bool operator==(const DescriptionState&) const = default;
-};
 
 struct SessionSetup {
   // TERM for the program; none at all when empty.
@@ -85,9 +84,13 @@ class PtySession {
 
   // Reads the output until the program ends, then reads the rest of it; the
   // program would block on a full terminal otherwise. Returns "exit status N",
-  // "killed by signal N" or "no end before the deadline". Afterwards the modes
-  // the program left on the terminal and its unread input are known.
+  // "killed by signal N" or "no end before the deadline" (testing::describe of
+  // ending()). Afterwards the modes the program left on the terminal and its
+  // unread input are known.
   std::string wait_for_exit();
+
+  // How the program ended, once wait_for_exit has seen it end.
+  const std::optional<Ending>& ending() const { return ending_; }
 
   // Reads the output until the program is stopped by job control. False when it
   // ends or the deadline passes first.
@@ -123,7 +126,6 @@ class PtySession {
   void start_program(const SessionSetup& setup);
   // Reads what the master side has within `wait`; false once it is closed.
   bool read_output(std::chrono::milliseconds wait);
-  bool past_deadline() const;
   void take_final_state();
 
   testing::TempDir directory_;
@@ -133,8 +135,9 @@ class PtySession {
   pid_t keeper_ = -1;        // the shell-like process of the session's other group
   pid_t group_member_ = -1;  // its child in the program's group
   bool ended_ = false;
+  std::optional<Ending> ending_;
   bool master_closed_ = false;
-  std::chrono::steady_clock::time_point deadline_at_;
+  testing::Deadline deadline_at_;
   std::string output_;
   std::size_t mark_ = 0;
   termios modes_before_{};
@@ -143,9 +146,6 @@ class PtySession {
   DescriptionState description_before_;
   DescriptionState description_after_;
 };
-
-// The flags and the owner of the description behind `fd`.
-DescriptionState description_state(int fd);
 
 // The fields of `after` that differ from `before`, one "name: before -> after"
 // per field; empty when the modes are equal.

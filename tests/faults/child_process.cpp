@@ -23,8 +23,6 @@
 namespace tarvo::faults {
 namespace {
 
-// Long enough for the slowest case under the sanitizers on a busy machine; only
-// a hang comes near it.
 constexpr auto case_deadline = std::chrono::seconds(120);
 constexpr int poll_slice_ms = 10;
 // No case shows anywhere near this much; a run that does has lost its end.
@@ -70,6 +68,19 @@ char process_state(pid_t pid) {
   return text[name_end + 2];
 }
 
+// Whether the process's main thread sleeps in a write, or in the poll that
+// waits for room on a screen left non-blocking: its state, and the system call
+// it is in, from /proc. Its worker threads sleep too, and the main thread
+// sleeps while it waits for them, so a sleeping process alone says nothing
+// about where.
+bool asleep_in_write(pid_t pid) {
+  if (process_state(pid) != 'S') return false;
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(syscall >> number)) return true;  // no such file: the state must do
+  return number == SYS_write || number == SYS_poll || number == SYS_ppoll;
+}
+
 // What the child's descriptors 0, 1 and 2 become: a descriptor to copy there,
 // or -1 to leave that number closed.
 struct Streams {
@@ -78,7 +89,7 @@ struct Streams {
 
 // Between fork and exec only async-signal-safe calls.
 [[noreturn]] void exec_child(const char* dir, const Streams& streams, const ChildSetup& setup,
-                             char* const* argv) {
+                             const testing::Command& command) {
   for (int target = 0; target < 3; ++target) {
     if (streams.fds[target] >= 0) {
       if (::dup2(streams.fds[target], target) < 0) ::_exit(125);
@@ -88,29 +99,19 @@ struct Streams {
     if (streams.fds[target] < 0) ::close(target);
   }
   if (::chdir(dir) != 0) ::_exit(125);
-  // Whatever the test runner blocked or ignored, the program starts as from a
-  // shell: no signal blocked, every action the default.
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int s = 1; s < NSIG; ++s) {
-    if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
-  }
-  for (int s : setup.ignored_signals) ::signal(s, SIG_IGN);
+  testing::reset_signals_for_exec(setup.ignored_signals);
   if (setup.file_size_limit) {
     rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
   }
-  rlimit no_core{0, 0};
-  if (::setrlimit(RLIMIT_CORE, &no_core) != 0) ::_exit(125);
-  ::execv(TARVO_BINARY, argv);
+  if (!testing::forbid_core_dumps()) ::_exit(125);
+  ::execv(TARVO_BINARY, command.argv());
   ::_exit(127);
 }
 
 }  // namespace
 
-Child::Child(const TempDir& dir, const ChildSetup& setup)
-    : deadline_(std::chrono::steady_clock::now() + case_deadline) {
+Child::Child(const TempDir& dir, const ChildSetup& setup) : deadline_(case_deadline) {
   // Writing to a child that has gone must give EPIPE here, not kill the test.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -159,6 +160,9 @@ Child::Child(const TempDir& dir, const ChildSetup& setup)
     case Screen::dev_full:
       child_ends[1] = open_or_throw("/dev/full", O_WRONLY);
       break;
+    case Screen::dev_null:
+      child_ends[1] = open_or_throw("/dev/null", O_WRONLY);
+      break;
     case Screen::closed:
       break;
   }
@@ -168,20 +172,24 @@ Child::Child(const TempDir& dir, const ChildSetup& setup)
     child_ends[2] = p.write_end;
     notice_fd_ = p.read_end;
     set_nonblocking(notice_fd_);
+  } else if (setup.notice == Notice::terminal) {
+    // The slave side is closed here once forked, so the master reports the end
+    // (EIO) as soon as the program has closed its standard error.
+    testing::PseudoTerminal terminal = testing::open_pseudo_terminal(25, setup.notice_columns);
+    child_ends[2] = terminal.slave;
+    notice_fd_ = terminal.master;
+    set_nonblocking(notice_fd_);
   }
 
   for (int i = 0; i < 3; ++i) streams.fds[i] = child_ends[i];
   std::string dir_path = dir.path();
-  // Made before the fork: the child may only exec.
-  std::string name = "tarvo";
-  std::vector<std::string> arguments = setup.arguments;
-  std::vector<char*> argv{name.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words{"tarvo"};
+  words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
+  const testing::Command command(std::move(words));
 
   pid_ = ::fork();
   require(pid_ >= 0, "fork");
-  if (pid_ == 0) exec_child(dir_path.c_str(), streams, setup, argv.data());
+  if (pid_ == 0) exec_child(dir_path.c_str(), streams, setup, command);
 
   for (int& fd : child_ends) close_if_open(fd);
 }
@@ -206,31 +214,13 @@ void Child::end_input() {
   end_input_requested_ = true;
 }
 
-bool Child::past_deadline() const {
-  return std::chrono::steady_clock::now() >= deadline_;
-}
-
 void Child::kill_hard() {
-  ::kill(pid_, SIGKILL);
-  ::kill(pid_, SIGCONT);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  testing::kill_and_reap(pid_);
   ending_ = Ending{};
 }
 
 void Child::reap() {
-  if (ending_) return;
-  int status = 0;
-  rusage usage{};
-  pid_t got = ::wait4(pid_, &status, WNOHANG, &usage);
-  if (got != pid_) return;
-  Ending ending;
-  ending.exited = WIFEXITED(status);
-  ending.status = ending.exited ? WEXITSTATUS(status) : -1;
-  ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  ending.max_rss_kib = usage.ru_maxrss;
-  ending_ = ending;
+  if (!ending_) ending_ = testing::reap_if_ended(pid_);
 }
 
 // One round: writes what input it can, reads what the screen and the notice
@@ -285,16 +275,7 @@ void Child::pump_once(int timeout_ms) {
     }
   }
   auto drain = [](int& fd, std::string& into) {
-    char chunk[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n > 0) {
-        into.append(chunk, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n == 0) close_if_open(fd);
-      return;  // the end, or nothing more for now
-    }
+    if (!testing::read_available(fd, into)) close_if_open(fd);
   };
   if (screen_slot >= 0 && fds[screen_slot].revents != 0) drain(screen_fd_, screen_);
   if (notice_slot >= 0 && fds[notice_slot].revents != 0) drain(notice_fd_, notice_);
@@ -304,7 +285,7 @@ void Child::pump_once(int timeout_ms) {
 template <typename Done>
 bool Child::pump(Done done) {
   while (!done()) {
-    if (past_deadline() || screen_.size() > runaway_screen) {
+    if (deadline_.passed() || screen_.size() > runaway_screen) {
       kill_hard();
       return false;
     }
@@ -324,9 +305,8 @@ bool Child::stall_until_blocked_on_screen() {
     if (ending_) return true;
     int waiting = 0;
     if (::ioctl(screen_fd_, FIONREAD, &waiting) != 0 || waiting == 0) return false;
-    // The day loop never sleeps but in a write to a full screen; seen asleep a
-    // few times in a row, the child is there.
-    asleep = process_state(pid_) == 'S' ? asleep + 1 : 0;
+    // Seen asleep in a write a few times in a row, the child is there.
+    asleep = asleep_in_write(pid_) ? asleep + 1 : 0;
     return asleep >= 3;
   });
   reading_screen_ = true;
@@ -339,7 +319,7 @@ bool Child::close_screen_after_draining() {
     int status = 0;
     pid_t got = ::waitpid(pid_, &status, WUNTRACED | WNOHANG);
     if (got == pid_ && WIFSTOPPED(status)) break;
-    if (got == pid_ || past_deadline()) {  // it ended before it could be stopped
+    if (got == pid_ || deadline_.passed()) {  // it ended before it could be stopped
       kill_hard();
       return false;
     }
@@ -381,29 +361,6 @@ bool Child::wait_until_polling(int milliseconds) {
 std::optional<Ending> Child::finish() {
   if (!pump([&] { return ending_ && screen_fd_ < 0 && notice_fd_ < 0; })) return std::nullopt;
   return ending_;
-}
-
-::testing::AssertionResult ended_by_exit(const std::optional<Ending>& ending) {
-  if (!ending) return ::testing::AssertionFailure() << "no end before the deadline";
-  if (!ending->exited)
-    return ::testing::AssertionFailure() << "killed by signal " << ending->signal;
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult ended_by_signal(const std::optional<Ending>& ending, int signal_number) {
-  if (!ending) return ::testing::AssertionFailure() << "no end before the deadline";
-  if (ending->exited) return ::testing::AssertionFailure() << "exit status " << ending->status;
-  if (ending->signal != signal_number) {
-    return ::testing::AssertionFailure()
-           << "killed by signal " << ending->signal << ", not by " << signal_number;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace tarvo::faults

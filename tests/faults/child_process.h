@@ -6,7 +6,8 @@
 // hanging program fails the test instead of hanging it: on expiry the child is
 // killed and the call reports false. Nothing is asserted about how long anything
 // takes. A screen that grows past all bounds counts as a hang too. The program
-// gets no core dumps.
+// gets no core dumps. Built on tests/common/child_process.h, which the
+// pseudo-terminal session of tests/e2e shares.
 #pragma once
 
 #include <sys/resource.h>
@@ -21,10 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/child_process.h"
 #include "tests/common/temp_dir.h"
 
 namespace tarvo::faults {
 
+using testing::DescriptionState;
+using testing::ended_by_exit;
+using testing::ended_by_signal;
+using testing::Ending;
+using testing::read_whole_file;
 using testing::TempDir;
 
 // What stands behind standard input.
@@ -41,11 +48,16 @@ enum class Screen {
   pipe,         // a pipe the test reads
   closed_pipe,  // a pipe whose reading end is closed before the program starts
   dev_full,     // every write fails with ENOSPC
+  dev_null,     // takes every byte and keeps none
   closed,       // descriptor 1 not open at all
 };
 
 // What stands behind standard error, where the notice goes.
-enum class Notice { pipe, closed };
+enum class Notice {
+  pipe,
+  terminal,  // a pseudo-terminal's slave side, the test reading its master
+  closed,
+};
 
 struct ChildSetup {
   Input input = Input::pipe;
@@ -62,25 +74,11 @@ struct ChildSetup {
   bool nonblocking_screen = false;
   // The screen pipe's capacity in bytes (F_SETPIPE_SZ), when given.
   std::optional<int> screen_pipe_size;
+  // The width of the notice's terminal (Notice::terminal).
+  int notice_columns = 80;
   // The command-line arguments after the program's name; none for the
   // interactive program.
   std::vector<std::string> arguments;
-};
-
-// The file-status flags and the SIGIO owner of an open file description.
-struct DescriptionState {
-  int flags = -1;
-  int owner = -1;
-  bool operator==(const DescriptionState&) const = default;
-};
-
-struct Ending {
-  bool exited = false;  // false when a signal killed it
-  int status = -1;      // exit status when exited
-  int signal = 0;       // the signal that killed it otherwise
-  // Peak resident memory. The kernel counts the test's own resident memory at
-  // fork in it too, so it shows the program's growth only above that.
-  long max_rss_kib = 0;
 };
 
 class Child {
@@ -134,7 +132,6 @@ class Child {
   void pump_once(int timeout_ms);
   void reap();
   void kill_hard();
-  bool past_deadline() const;
 
   pid_t pid_ = -1;
   int input_fd_ = -1;
@@ -152,17 +149,7 @@ class Child {
   std::string screen_;
   std::string notice_;
   std::optional<Ending> ending_;
-  std::chrono::steady_clock::time_point deadline_;
+  testing::Deadline deadline_;
 };
-
-// The child ended before the deadline, and by exiting, not by a signal: what
-// must hold before its status means anything.
-::testing::AssertionResult ended_by_exit(const std::optional<Ending>& ending);
-
-// The child ended before the deadline, killed by `signal_number`.
-::testing::AssertionResult ended_by_signal(const std::optional<Ending>& ending, int signal_number);
-
-// The whole content of a file, or nothing when it cannot be opened.
-std::optional<std::string> read_whole_file(const std::string& path);
 
 }  // namespace tarvo::faults

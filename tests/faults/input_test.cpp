@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 struct MissingInputCase {
   const char* name;
@@ -20,10 +23,6 @@ struct MissingInputCase {
   int status;
   std::string screen;  // everything shown before the notice
 };
-
-void PrintTo(const MissingInputCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class InputWithoutEntries : public ::testing::TestWithParam<MissingInputCase> {};
 
@@ -79,10 +78,6 @@ struct LongLineCase {
   int status;
   const char* date;  // of the one day line of a run, or nullptr
 };
-
-void PrintTo(const LongLineCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class LongLine : public ::testing::TestWithParam<LongLineCase> {};
 

@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -25,10 +28,6 @@ struct CreateCase {
   std::function<void(const TempDir&)> prepare;  // makes tarvo.dat impossible to create
   int error_number;
 };
-
-void PrintTo(const CreateCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ResultsFileCannotBeCreated : public ::testing::TestWithParam<CreateCase> {};
 
@@ -90,10 +89,6 @@ struct LimitCase {
   rlim_t file_size_limit;
   int status;
 };
-
-void PrintTo(const LimitCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
 

@@ -6,21 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
 
+using tarvo::testing::PrintTo;
+
 struct UnwritableCase {
   const char* name;
   Screen screen;
   int error_number;
 };
-
-void PrintTo(const UnwritableCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class ScreenCannotBeWritten : public ::testing::TestWithParam<UnwritableCase> {};
 

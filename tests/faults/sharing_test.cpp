@@ -17,11 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 // How long the program waits for the rest of a key after its ESC.
 constexpr int platform_escape_wait_ms = 50;
@@ -78,10 +81,6 @@ struct EndCase {
   int signal_number;  // 0: a key ends the run
 };
 
-void PrintTo(const EndCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class PipedInputDescription : public ::testing::TestWithParam<EndCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Ends, PipedInputDescription,
@@ -116,10 +115,6 @@ struct NonblockingCase {
   bool input;
   bool screen;
 };
-
-void PrintTo(const NonblockingCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class LeftNonblocking : public ::testing::TestWithParam<NonblockingCase> {};
 
@@ -235,10 +230,6 @@ struct UnlockedCase {
   const char* name;
   Unlocked kind;
 };
-
-void PrintTo(const UnlockedCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class NotARegularFile : public ::testing::TestWithParam<UnlockedCase> {};
 

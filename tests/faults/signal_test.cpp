@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/faults/child_process.h"
 #include "tests/faults/transcript.h"
 
 namespace tarvo::faults {
 namespace {
+
+using tarvo::testing::PrintTo;
 
 constexpr int signal_status_base = 128;
 
@@ -67,10 +70,6 @@ struct EarlySignalCase {
   std::string screen;  // what it has shown by then
   int signal_number;
 };
-
-void PrintTo(const EarlySignalCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class StopSignalBeforeRun : public ::testing::TestWithParam<EarlySignalCase> {};
 

@@ -18,6 +18,8 @@
 namespace tarvo {
 namespace {
 
+using tarvo::testing::PrintTo;
+
 using platform::EditedLine;
 using platform::EditorTerminal;
 using platform::LineEnd;
@@ -95,10 +97,6 @@ struct KeyCase {
   std::string typed;
   std::string line;
 };
-
-void PrintTo(const KeyCase& c, std::ostream* out) {
-  *out << c.name;
-}
 
 class Keys : public ::testing::TestWithParam<KeyCase> {};
 

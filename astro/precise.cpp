@@ -1,0 +1,349 @@
+#include "astro/precise.h"
+
+#include <erfa.h>
+#include <erfam.h>
+#include <libnova/libnova.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "astro/delta_t.h"
+#include "astro/magnitude_model.h"
+
+namespace astro::precise {
+
+namespace {
+
+using Vector = std::array<double, 3>;
+
+constexpr double j2000 = 2451545.0;        // days, TT
+constexpr double seconds_per_day = 86400;  // s
+constexpr double radians_per_degree = M_PI / 180;
+
+// libnova remembers the last instant and place of each body in static variables
+// of that body's function, so two threads in one of them at once would race; the
+// series summation (ln_calc_series) and ln_vsop87_to_fk5 they call keep nothing. One lock
+// per body's function: the Earth's and a planet's series may run at once.
+std::mutex& libnova_mutex(int body) {
+  static std::array<std::mutex, 8> mutexes;
+  return mutexes[static_cast<std::size_t>(body)];
+}
+
+struct Matrix {
+  double m[3][3];
+};
+
+const Matrix& icrs_to_ecliptic_j2000() {
+  static const Matrix rotation = [] {
+    Matrix r{};
+    eraEcm06(j2000, 0, r.m);
+    return r;
+  }();
+  return rotation;
+}
+
+using HelioFunction = void (*)(double, ln_helio_posn*);
+
+// Index 0 the Earth, 1..7 the planets.
+constexpr HelioFunction helio_functions[] = {
+    ln_get_earth_helio_coords,  ln_get_mercury_helio_coords, ln_get_venus_helio_coords,
+    ln_get_mars_helio_coords,   ln_get_jupiter_helio_coords, ln_get_saturn_helio_coords,
+    ln_get_uranus_helio_coords, ln_get_neptune_helio_coords,
+};
+
+// The heliocentric position of body 0..7 (0 the Earth) at `tt` (days, TT; the
+// series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
+// libnova's ln_get_*_helio_coords sums the full VSOP87 series for the
+// heliocentric longitude, latitude and radius referred to the mean dynamical
+// ecliptic and equinox of J2000 (VSOP87B: the places are not precessed to the
+// date), then applies ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
+// 32.3): the VSOP87 authors' rotation of 0.09 arcsecond in longitude onto the
+// FK5 (DE200) equinox of J2000, which is kept. ERFA's eraEcm06 at J2000 (the IAU
+// 2006 obliquity with the frame bias) turns that ecliptic into the ICRS axes
+// (GCRS, BCRS); the FK5 and dynamical equinoxes of J2000 differ by hundredths of
+// an arcsecond, left as they are. Against JPL Horizons (DE405) the places come
+// out closer with the rotation kept than taken out.
+Vector heliocentric(int body, double tt) {
+  ln_helio_posn fk5{};
+  {
+    const std::lock_guard<std::mutex> lock(libnova_mutex(body));
+    helio_functions[body](tt, &fk5);
+  }
+  const double longitude = fk5.L * radians_per_degree;  // radians
+  const double latitude = fk5.B * radians_per_degree;   // radians
+  const double radius = fk5.R;                          // AU
+  double ecliptic[3] = {radius * std::cos(latitude) * std::cos(longitude),
+                        radius * std::cos(latitude) * std::sin(longitude),
+                        radius * std::sin(latitude)};
+  Matrix rotation = icrs_to_ecliptic_j2000();  // ERFA's arguments are not const
+  double icrs[3];
+  eraTrxp(rotation.m, ecliptic, icrs);
+  return Vector{icrs[0], icrs[1], icrs[2]};
+}
+
+// The Sun's barycentric velocity at `tt` (days, TT as TDB), AU/day, BCRS: the
+// difference of the Earth's barycentric and heliocentric velocities of ERFA's
+// eraEpv00 (its own series fitted to DE405).
+Vector sun_barycentric_velocity(double tt) {
+  double heliocentric_pv[2][3];
+  double barycentric_pv[2][3];
+  eraEpv00(tt, 0, heliocentric_pv, barycentric_pv);
+  return Vector{barycentric_pv[1][0] - heliocentric_pv[1][0],
+                barycentric_pv[1][1] - heliocentric_pv[1][1],
+                barycentric_pv[1][2] - heliocentric_pv[1][2]};
+}
+
+// The Earth's offset from the Earth-Moon barycentre at `tt` (days, TT), AU, and
+// its rate, AU/day, ICRS axes: -m_Moon / (m_Earth + m_Moon) times the Moon's
+// geocentric position and velocity from ERFA's eraMoon98 (Meeus' abridged
+// ELP2000-82B, GCRS). Taken out of the Earth's vector before it is interpolated,
+// it leaves the barycentre's yearly orbit, which wants far fewer nodes than the
+// Moon's monthly pull; it is put back at each instant. What eraMoon98 misses of
+// the Moon (and VSOP87 of the pull) stays in the interpolated part.
+void lunar_offset(double tt, Vector& offset, Vector& rate) {
+  constexpr double earth_moon_mass_ratio = 81.30056;  // IAU 2009 (DE405's is 81.30056)
+  constexpr double share = 1 / (1 + earth_moon_mass_ratio);
+  double moon[2][3];
+  eraMoon98(tt, 0, moon);
+  for (std::size_t c = 0; c < 3; ++c) {
+    offset[c] = -share * moon[0][c];
+    rate[c] = -share * moon[1][c];
+  }
+}
+
+constexpr int sun_velocity_body = -1;
+constexpr int earth_less_moon_body = -2;
+
+// The value the track of `body` interpolates: see detail::Track.
+Vector sample(int body, double tt) {
+  if (body == sun_velocity_body) {
+    return sun_barycentric_velocity(tt);
+  }
+  if (body == earth_less_moon_body) {
+    Vector earth = heliocentric(0, tt);
+    Vector offset{}, rate{};
+    lunar_offset(tt, offset, rate);
+    for (std::size_t c = 0; c < 3; ++c) {
+      earth[c] -= offset[c];
+    }
+    return earth;
+  }
+  return heliocentric(body, tt);
+}
+
+double dot(const Vector& a, const Vector& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double norm(const Vector& a) {
+  return std::sqrt(dot(a, a));
+}
+
+// The unit vector of right ascension `ra` and declination `dec` (degrees).
+Vector direction(double ra, double dec) {
+  double unit[3];
+  eraS2c(ra * radians_per_degree, dec * radians_per_degree, unit);
+  return Vector{unit[0], unit[1], unit[2]};
+}
+
+// The planetocentric latitude, degrees, of the point under the direction `toward`
+// (from the planet) on a planet whose north pole points along `pole` (unit).
+double latitude_under(const Vector& pole, const Vector& toward) {
+  return std::asin(dot(pole, toward) / norm(toward)) / radians_per_degree;
+}
+
+// The poles of the two planets whose tilt enters their magnitude, ICRS, at J2000
+// (Saturn's moves 0.04 degree a century, which changes its magnitude by less
+// than 0.001): IAU Working Group on Cartographic Coordinates and Rotational
+// Elements, Archinal et al. 2011, Celest. Mech. Dyn. Astr. 109, 101, table 1.
+const Vector& saturn_pole() {
+  static const Vector pole = direction(40.589, 83.537);
+  return pole;
+}
+const Vector& uranus_pole() {
+  static const Vector pole = direction(257.311, -15.175);
+  return pole;
+}
+
+}  // namespace
+
+bool covers(double julian_day_ut) {
+  return julian_day_ut >= first_julian_day && julian_day_ut < last_julian_day + 1;
+}
+
+Spacing spacing(PlanetIndex planet) {
+  // Chosen so the interpolated place keeps within 1 milliarcsecond of the direct
+  // series at the planet's least distance from the Earth (the test holds it),
+  // with the fewest series calls a day: Mercury's is the quickest motion, and
+  // the Earth's carries the Moon's 27-day pull. Taking that pull out first
+  // (lunar_offset) leaves 6e-9 AU of it in the interpolated Earth, under 1 mas
+  // from Jupiter outwards but not for the planets that come nearer.
+  switch (planet) {
+    case 1:
+      return {48, 26, 32, 18, false};
+    case 2:
+      return {64, 12, 32, 18, false};
+    case 3:
+      return {128, 18, 32, 18, false};
+    case 4:
+      return {128, 16, 256, 24, true};
+    case 5:
+      return {128, 20, 256, 24, true};
+    case 6:
+      return {256, 30, 256, 24, true};
+    default:
+      return {256, 22, 256, 24, true};
+  }
+}
+
+namespace detail {
+
+Track::Track(int body, double length, int count, Series series)
+    : body_(body), length_(length), count_(count), series_(series) {}
+
+const chebyshev::Segment& Track::segment_for(double tt) {
+  const double start = j2000 + std::floor((tt - j2000) / length_) * length_;
+  for (std::size_t i = 0; i < segments_.size(); ++i) {
+    if (filled_[i] && segments_[i].start == start) {
+      return segments_[i];
+    }
+  }
+  const auto slot = static_cast<std::size_t>(1 - newest_);
+  chebyshev::Segment& segment = segments_[slot];
+  segment.start = start;
+  segment.length = length_;
+  segment.count = count_;
+  segment.components = 3;
+  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
+  for (int k = 0; k < count_; ++k) {
+    const double t = start + length_ * (chebyshev::node(k, count_) + 1) / 2;
+    const Vector v = sample(body_, t);
+    auto& row = values[static_cast<std::size_t>(k)];
+    row[0] = v[0];
+    row[1] = v[1];
+    row[2] = v[2];
+  }
+  chebyshev::fit(values, segment);
+  filled_[slot] = true;
+  newest_ = static_cast<int>(slot);
+  ++fits_;
+  return segment;
+}
+
+void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate) {
+  if (series_ == Series::direct) {
+    const int body = body_ == earth_less_moon_body ? 0 : body_;
+    value = sample(body, tt);
+    if (rate != nullptr) {
+      constexpr double step = 0.05;  // days; the central difference errs by 1e-9 AU/day
+      const Vector before = sample(body, tt - step);
+      const Vector after = sample(body, tt + step);
+      for (std::size_t c = 0; c < 3; ++c) {
+        (*rate)[c] = (after[c] - before[c]) / (2 * step);
+      }
+    }
+    return;
+  }
+  chebyshev::evaluate(segment_for(tt), tt, value.data(), rate != nullptr ? rate->data() : nullptr);
+  if (body_ == earth_less_moon_body) {
+    Vector offset{}, offset_rate{};
+    lunar_offset(tt, offset, offset_rate);
+    for (std::size_t c = 0; c < 3; ++c) {
+      value[c] += offset[c];
+      if (rate != nullptr) {
+        (*rate)[c] += offset_rate[c];
+      }
+    }
+  }
+}
+
+}  // namespace detail
+
+Ephemeris::Ephemeris(PlanetIndex planet, Series series)
+    : planet_index_(planet),
+      planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
+      earth_(spacing(planet).earth_less_moon ? earth_less_moon_body : 0, spacing(planet).earth_days,
+             spacing(planet).earth_nodes, series),
+      sun_velocity_(sun_velocity_body, 256, 12, series) {}
+
+ApparentPlace Ephemeris::place(double julian_day_ut) {
+  const double year = decimal_year(julian_day_ut);
+  const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
+
+  Vector earth{};       // AU, heliocentric, ICRS axes
+  Vector earth_rate{};  // AU/day
+  earth_.at(tt, earth, &earth_rate);
+  Vector sun_velocity{};  // AU/day, barycentric
+  sun_velocity_.at(tt, sun_velocity, nullptr);
+
+  // Light time: the planet where it was when the light left it; the Sun moved
+  // by its barycentric velocity meanwhile, so planet - Earth is barycentric.
+  Vector planet{};      // AU, heliocentric at tt - tau
+  Vector geocentric{};  // AU, Earth at tt to planet at tt - tau
+  double tau = 0;       // days
+  constexpr int most_iterations = 10;
+  constexpr double tolerance = 1e-12;  // days
+  for (int i = 0; i < most_iterations; ++i) {
+    planet_.at(tt - tau, planet, nullptr);
+    for (std::size_t c = 0; c < 3; ++c) {
+      geocentric[c] = planet[c] - earth[c] - sun_velocity[c] * tau;
+    }
+    const double next = norm(geocentric) / ERFA_DC;
+    const bool settled = std::abs(next - tau) < tolerance;
+    tau = next;
+    if (settled) {
+      break;
+    }
+  }
+  const double distance = norm(geocentric);  // AU
+  const double sun_distance = norm(earth);   // AU, Sun to Earth
+
+  double p[3] = {geocentric[0] / distance, geocentric[1] / distance, geocentric[2] / distance};
+  const double planet_distance = norm(planet);
+  double q[3] = {planet[0] / planet_distance, planet[1] / planet_distance,
+                 planet[2] / planet_distance};
+  double e[3] = {earth[0] / sun_distance, earth[1] / sun_distance, earth[2] / sun_distance};
+  constexpr double deflection_limiter = 1e-9;  // ERFA's for the Sun
+  double deflected[3];
+  eraLd(1.0, p, q, e, sun_distance, deflection_limiter, deflected);
+
+  double v[3];  // the Earth's barycentric velocity, in units of c
+  for (int c = 0; c < 3; ++c) {
+    v[c] = (earth_rate[static_cast<std::size_t>(c)] + sun_velocity[static_cast<std::size_t>(c)]) /
+           ERFA_DC;
+  }
+  const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+  double aberrated[3];
+  eraAb(deflected, v, sun_distance, bm1, aberrated);
+
+  double dpsi = 0, deps = 0;  // radians
+  eraNut00b(tt, 0, &dpsi, &deps);
+  double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
+  eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
+  double of_date[3];
+  eraRxp(rbpn, aberrated, of_date);
+  double ra = 0, dec = 0;  // radians
+  eraC2s(of_date, &ra, &dec);
+
+  // The phase angle between the Sun and the Earth seen from the planet.
+  const double cosine = dot(planet, geocentric) / (planet_distance * distance);
+  const double phase = std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) / radians_per_degree;
+
+  Illumination sight{planet_distance, distance, phase, 0, 0, year};
+  if (planet_index_ == 5 || planet_index_ == 6) {
+    const Vector& pole = planet_index_ == 5 ? saturn_pole() : uranus_pole();
+    sight.sun_latitude = latitude_under(pole, Vector{-planet[0], -planet[1], -planet[2]});
+    sight.earth_latitude =
+        latitude_under(pole, Vector{-geocentric[0], -geocentric[1], -geocentric[2]});
+  }
+
+  constexpr double hours_per_radian = 12 / M_PI;
+  return ApparentPlace{
+      eraAnp(ra) * hours_per_radian,
+      dec / radians_per_degree,
+      phase,
+      visual_magnitude(planet_index_, sight),
+      distance,
+  };
+}
+
+}  // namespace astro::precise

@@ -1,0 +1,214 @@
+#include "astro/precise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "astro/calendar.h"
+#include "tests/common/case_names.h"
+
+namespace {
+
+using astro::precise::Ephemeris;
+using astro::precise::Series;
+
+constexpr double arcseconds_per_degree = 3600;
+constexpr double degrees_per_hour = 15;
+constexpr double radians_per_degree = M_PI / 180;
+
+double julian_day_0h(int year, int month, int day) {
+  return astro::julian_day(0, 0, 0, 0, static_cast<std::int16_t>(day),
+                           static_cast<std::int16_t>(month), static_cast<std::int16_t>(year), 0);
+}
+
+// Great-circle separation, arcseconds, of two places (RA hours, Dec degrees).
+double separation_arcseconds(double ra1, double dec1, double ra2, double dec2) {
+  const double a1 = ra1 * degrees_per_hour * radians_per_degree;
+  const double a2 = ra2 * degrees_per_hour * radians_per_degree;
+  const double d1 = dec1 * radians_per_degree;
+  const double d2 = dec2 * radians_per_degree;
+  // Haversine: well conditioned for the milliarcseconds the interpolation test asks.
+  const double h = std::pow(std::sin((d2 - d1) / 2), 2) +
+                   std::cos(d1) * std::cos(d2) * std::pow(std::sin((a2 - a1) / 2), 2);
+  return 2 * std::asin(std::sqrt(h)) / radians_per_degree * arcseconds_per_degree;
+}
+
+// Apparent places (true equator and equinox of date, airless, geocentric, 0h UT)
+// from JPL Horizons on DE405, as shipped with PyEphem's tests
+// (ephem/tests/jpl/<planet>.txt, the "R.A.__(a-apparent)__DEC" columns): RA to
+// 0.01 s (0.15"), Dec to 0.1".
+struct HorizonsRow {
+  std::string name;
+  astro::PlanetIndex planet;
+  int year, month, day;
+  int ra_h, ra_m;
+  double ra_s;
+  int dec_sign, dec_d, dec_m;
+  double dec_s;
+  double tolerance;  // arcseconds: the rounding of the row, the planet centre
+                     // against VSOP87's barycentre of the planet and its moons,
+                     // and VSOP87's own error (near an arcsecond for Uranus and
+                     // Neptune, a tenth or two for the others)
+};
+
+void PrintTo(const HorizonsRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const std::vector<HorizonsRow> horizons_rows = {
+    {"Mars20031216", 3, 2003, 12, 16, 23, 59, 24.03, -1, 0, 27, 54.2, 0.5},
+    {"Mars20031218", 3, 2003, 12, 18, 0, 3, 33.43, +1, 0, 3, 1.7, 0.5},
+    {"Jupiter20080506", 4, 2008, 5, 6, 19, 36, 34.60, -1, 21, 37, 28.2, 0.5},
+    {"Jupiter20080508", 4, 2008, 5, 8, 19, 36, 38.82, -1, 21, 37, 34.5, 0.5},
+    {"Saturn20141210", 5, 2014, 12, 10, 15, 46, 43.15, -1, 17, 57, 4.6, 0.5},
+    {"Saturn20141212", 5, 2014, 12, 12, 15, 47, 39.48, -1, 18, 0, 1.3, 0.5},
+    {"Uranus20190130", 6, 2019, 1, 30, 1, 47, 56.17, +1, 10, 34, 27.6, 1.5},
+    {"Uranus20190201", 6, 2019, 2, 1, 1, 48, 5.53, +1, 10, 35, 24.0, 1.5},
+    {"Neptune20091225", 7, 2009, 12, 25, 21, 47, 19.45, -1, 13, 47, 14.2, 1.5},
+    {"Neptune20091227", 7, 2009, 12, 27, 21, 47, 31.98, -1, 13, 46, 9.6, 1.5},
+};
+
+class HorizonsPlace : public ::testing::TestWithParam<HorizonsRow> {};
+
+TEST_P(HorizonsPlace, WithinTheRowsTolerance) {
+  const HorizonsRow& row = GetParam();
+  Ephemeris ephemeris(row.planet);
+  const astro::ApparentPlace place = ephemeris.place(julian_day_0h(row.year, row.month, row.day));
+  const double ra = row.ra_h + row.ra_m / 60.0 + row.ra_s / 3600;
+  const double dec = row.dec_sign * (row.dec_d + row.dec_m / 60.0 + row.dec_s / 3600);
+  EXPECT_LT(separation_arcseconds(place.right_ascension, place.declination, ra, dec),
+            row.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planets, HorizonsPlace, ::testing::ValuesIn(horizons_rows),
+                         tarvo::testing::ByName{});
+
+// The interpolated series against the series evaluated at every instant, over
+// 30 years at a step that falls on every part of the segments, for each planet:
+// the place within 1 milliarcsecond, the distance within the same part of itself
+// (4.85e-9), the phase angle and magnitude within 1e-6.
+class Interpolation : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interpolation, StaysWithinOneMilliarcsecondOfTheDirectSeries) {
+  const auto planet = static_cast<astro::PlanetIndex>(GetParam());
+  Ephemeris interpolated(planet, Series::interpolated);
+  Ephemeris direct(planet, Series::direct);
+  const double start = julian_day_0h(1995, 1, 1);
+  constexpr double step = 3.37;  // days
+  constexpr int days = 3300;
+  double worst = 0;
+  double worst_day = 0;
+  for (int i = 0; i < days; ++i) {
+    const double jd = start + i * step;
+    const astro::ApparentPlace a = interpolated.place(jd);
+    const astro::ApparentPlace b = direct.place(jd);
+    const double separation =
+        separation_arcseconds(a.right_ascension, a.declination, b.right_ascension, b.declination);
+    if (separation > worst) {
+      worst = separation;
+      worst_day = jd;
+    }
+    ASSERT_LT(separation, 0.001) << jd;
+    ASSERT_NEAR(a.geocentric_distance, b.geocentric_distance, 4.85e-9 * b.geocentric_distance)
+        << jd;
+    ASSERT_NEAR(a.phase_angle, b.phase_angle, 1e-6) << jd;
+    ASSERT_NEAR(a.magnitude, b.magnitude, 1e-6) << jd;
+  }
+  EXPECT_LT(worst, 0.001) << "at JD " << worst_day;
+  RecordProperty("worst_milliarcseconds", std::to_string(worst * 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planets, Interpolation, ::testing::Range(1, 8));
+
+TEST(Interpolation, SameDayGivesTheSamePlaceWhicheverDaysCameBefore) {
+  const double day = julian_day_0h(2024, 3, 1);
+  Ephemeris fresh(1);
+  const astro::ApparentPlace alone = fresh.place(day);
+  Ephemeris walked(1);
+  for (int i = -40; i <= 0; ++i) {
+    walked.place(day + i);
+  }
+  const astro::ApparentPlace after = walked.place(day);
+  EXPECT_EQ(alone.right_ascension, after.right_ascension);
+  EXPECT_EQ(alone.declination, after.declination);
+  EXPECT_EQ(alone.geocentric_distance, after.geocentric_distance);
+}
+
+TEST(Interpolation, ConsecutiveDaysFitOneSegmentPerSegmentLength) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    Ephemeris ephemeris(planet);
+    const double start = julian_day_0h(2000, 1, 1);
+    constexpr int days = 2048;
+    for (int i = 0; i < days; ++i) {
+      ephemeris.place(start + i);
+    }
+    const astro::precise::Spacing s = astro::precise::spacing(planet);
+    EXPECT_LE(ephemeris.planet_fits(), days / s.planet_days + 2) << planet;
+    EXPECT_LE(ephemeris.earth_fits(), days / s.earth_days + 2) << planet;
+  }
+}
+
+// Objects on separate threads at once, all of the same planet (so the same libnova
+// function and the same nodes), give what one object alone gives.
+TEST(Threads, SeparateObjectsAtOnceGiveTheSamePlacesAsOneAlone) {
+  constexpr int days = 400;
+  const double start = julian_day_0h(2030, 5, 1);
+  std::vector<double> alone(days);
+  Ephemeris reference(1);
+  for (int i = 0; i < days; ++i) {
+    alone[static_cast<std::size_t>(i)] = reference.place(start + i).right_ascension;
+  }
+  constexpr int threads = 4;
+  std::vector<std::vector<double>> together(threads, std::vector<double>(days));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&together, t, start] {
+      Ephemeris own(1);
+      for (int i = 0; i < days; ++i) {
+        together[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] =
+            own.place(start + i).right_ascension;
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(together[static_cast<std::size_t>(t)], alone) << t;
+  }
+}
+
+TEST(Range, EndsAreTheJulianDaysOfTheirDates) {
+  EXPECT_EQ(astro::precise::first_julian_day, julian_day_0h(astro::precise::first_year, 1, 1));
+  EXPECT_EQ(astro::precise::last_julian_day, julian_day_0h(astro::precise::last_year, 12, 31));
+}
+
+struct CoverCase {
+  std::string name;
+  double julian_day;
+  bool covered;
+};
+
+class Covers : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(Covers, TellsTheDaysWithinTheRange) {
+  EXPECT_EQ(astro::precise::covers(GetParam().julian_day), GetParam().covered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, Covers,
+                         ::testing::ValuesIn(std::vector<CoverCase>{
+                             {"FirstDay", astro::precise::first_julian_day, true},
+                             {"DayBeforeFirst", astro::precise::first_julian_day - 1, false},
+                             {"LastDay", astro::precise::last_julian_day, true},
+                             {"LastDayEvening", astro::precise::last_julian_day + 0.99, true},
+                             {"DayAfterLast", astro::precise::last_julian_day + 1, false},
+                             {"Year30000", 12678000.5, false},
+                             {"NotANumber", std::nan(""), false},
+                             {"Today", 2461033.5, true},
+                         }),
+                         tarvo::testing::ByName{});
+
+}  // namespace
