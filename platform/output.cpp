@@ -86,13 +86,18 @@ double seconds_now() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The next piece for a terminal that took `written` bytes in `seconds`.
-void next_piece(Screen& screen, std::size_t written, double seconds) {
-  if (written < screen.flush_at) return;  // a prompt or a closing line says nothing
-  double at_pace = static_cast<double>(written) * terminal_piece_seconds / std::max(seconds, 1e-9);
-  double piece = std::min(
-      {at_pace, 2.0 * static_cast<double>(written), static_cast<double>(output_buffer_size)});
-  screen.flush_at = std::max(terminal_piece_least, static_cast<std::size_t>(piece));
+// After `written` bytes went to the terminal: once the window is long enough,
+// the piece for the pace the terminal kept over it, and a new window.
+void next_piece(Screen& screen, std::size_t written) {
+  screen.window_bytes += written;
+  double now = seconds_now();
+  double elapsed = now - screen.window_start;
+  if (elapsed < terminal_pace_window) return;
+  double piece = static_cast<double>(screen.window_bytes) / elapsed * terminal_piece_seconds;
+  screen.flush_at = static_cast<std::size_t>(std::clamp(
+      piece, static_cast<double>(terminal_piece_least), static_cast<double>(output_buffer_size)));
+  screen.window_start = now;
+  screen.window_bytes = 0;
 }
 
 // ext4 takes a file truncated to nothing for one being replaced, and the close
@@ -139,6 +144,8 @@ void open_screen(Screen& screen, int fd) {
   screen.clear_size = 0;
   screen.buffer.size = 0;
   screen.flush_at = screen.is_terminal ? terminal_piece_least : output_buffer_size;
+  screen.window_start = seconds_now();
+  screen.window_bytes = 0;
   if (!screen.is_terminal) return;
   screen.clear_size = terminal_clear_sequence(fd, screen.clear.data(), screen.clear.size());
   if (screen.clear_size == 0) {
@@ -213,9 +220,8 @@ void release_results_file(ResultsFile& file) {
 
 void flush_output(Screen& screen, ResultsFile& file) {
   std::size_t written = 0;
-  double start = screen.is_terminal ? seconds_now() : 0;
   int error = write_fully(screen.fd, screen.buffer.data.data(), screen.buffer.size, &written);
-  if (screen.is_terminal && error == 0) next_piece(screen, written, seconds_now() - start);
+  if (screen.is_terminal && error == 0) next_piece(screen, written);
   if (error != 0) {
     char* unwritten = screen.buffer.data.data() + written;
     std::size_t unshown = static_cast<std::size_t>(

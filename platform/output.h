@@ -20,12 +20,15 @@ inline constexpr std::size_t output_buffer_size = 1024 * 1024;
 // On a terminal the day loop writes the screen in pieces, the file's lines of
 // the same days with them. A write to a terminal returns only once the terminal
 // has taken it in, and the loop sees the stop key only between writes; so each
-// piece is what the terminal took in `terminal_piece_seconds` at the pace of
-// the last write, from `terminal_piece_least` up to the whole buffer, and at
-// most twice the last piece. A slow terminal (20 kB/s) gets pieces of a
-// kilobyte or two; one that keeps up (tmux) the whole buffer, whose few large
-// writes it reads fastest.
+// piece is what the terminal took in `terminal_piece_seconds` at the pace it
+// kept over the last `terminal_pace_window` seconds, from
+// `terminal_piece_least` up to the whole buffer. A write returns at once while
+// the terminal's own queue (some 19 kB for a Linux pseudo-terminal) has room,
+// whatever the pace: over the window that queue adds at most a few kilobytes to
+// a piece. A slow terminal (20 kB/s) gets pieces of a kilobyte or two; one that
+// keeps up (tmux) the whole buffer, whose few large writes it reads fastest.
 inline constexpr double terminal_piece_seconds = 0.05;
+inline constexpr double terminal_pace_window = 0.5;
 inline constexpr std::size_t terminal_piece_least = 1024;
 
 struct OutputBuffer {
@@ -47,6 +50,8 @@ struct Screen {
   // The size at which reserve_line writes out the buffer: the whole buffer,
   // or on a terminal a piece.
   std::size_t flush_at = output_buffer_size;
+  double window_start = 0;       // seconds, monotonic clock: the pace's window
+  std::size_t window_bytes = 0;  // written to the terminal since then
   OutputBuffer buffer;
 };
 
