@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/day.h"
 #include "app/planets.h"
 #include "tarvo/version.h"
 
@@ -264,7 +265,7 @@ Reading<std::string> read_file_name(std::string_view text) {
 // about another, and the first complaint.
 struct Seen {
   std::string planet, date, days, until, other;
-  std::string until_text;
+  std::string date_text, until_text;
   bool help = false, version = false;
   std::string complaint;
 
@@ -318,6 +319,12 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
     return complaint("tarvo: valoare gresita pentru " + seen.until + ": " +
                      quoted(seen.until_text) + " (ultima zi este inaintea datei de start)\n");
   }
+  if (const TheoryRange range = range_of(line.computation.theory);
+      loop_date_after(range.first, line.run.start) || loop_date_after(line.run.start, range.last)) {
+    return complaint("tarvo: valoare gresita pentru " + seen.date + ": " + quoted(seen.date_text) +
+                     " (teoria precisa acopera anii " + std::to_string(range.first.year) + " - " +
+                     std::to_string(range.last.year) + ")\n");
+  }
   line.command = Command::scripted;
   return line;
 }
@@ -366,6 +373,7 @@ CommandLine parse_command_line(int argc, char** argv) {
         break;
       case 'd':
         seen.date = name;
+        seen.date_text = text;
         seen.keep(run.start, read_date(text), name, text);
         break;
       case 'u':
