@@ -10,10 +10,10 @@
 // process, not even under SIGKILL: signal-driven input is armed on a private
 // open of the same terminal or pipe. A signal ignored at start stays ignored.
 //
-// On a terminal whose description allows it, each line of the dialogue is read
-// with the line editor (platform/line_editor.h) instead of the terminal's own
-// line editing; the editor's echo goes to the terminal, as the terminal's own
-// echo would.
+// On a terminal each line of the dialogue is read with the line editor
+// (platform/line_editor.h) instead of the terminal's own line editing, with the
+// cursor motions its description gives, or plainly, without any, where it gives
+// none; the editor's echo goes to the terminal, as the terminal's own echo would.
 #pragma once
 
 #include <array>
@@ -58,6 +58,7 @@ class Terminal final : public Console, private EditorTerminal {
   bool byte_ready() override;
   int resumes() override;
   int columns() override;
+  int rows() override;
   void draw(std::string_view bytes) override;
 
   bool can_edit();  // finds, once, what the editor needs; false when it cannot edit

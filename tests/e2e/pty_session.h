@@ -65,6 +65,10 @@ class PtySession {
   // side closes first.
   bool wait_for(std::string_view text);
 
+  // Reads the output for `duration` at no more than `bytes_per_second`, as a
+  // slow terminal (a serial line, a remote one) would take it in.
+  void read_slowly(int bytes_per_second, std::chrono::milliseconds duration);
+
   // Types `bytes` in one write.
   void send(std::string_view bytes);
 

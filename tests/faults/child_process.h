@@ -74,6 +74,8 @@ struct ChildSetup {
   bool nonblocking_screen = false;
   // The screen pipe's capacity in bytes (F_SETPIPE_SZ), when given.
   std::optional<int> screen_pipe_size;
+  // The width of the notice's terminal (Notice::terminal).
+  int notice_columns = 80;
   // The command-line arguments after the program's name; none for the
   // interactive program.
   std::vector<std::string> arguments;
