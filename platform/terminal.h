@@ -14,6 +14,29 @@
 // (platform/line_editor.h) instead of the terminal's own line editing, with the
 // cursor motions its description gives, or plainly, without any, where it gives
 // none; the editor's echo goes to the terminal, as the terminal's own echo would.
+//
+// The path of a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), told once:
+//   1. Before the day loop, its handler (on_stop_signal in terminal.cpp) gives
+//      the terminal its modes back and raises the signal again with its default
+//      action: the program ends there, by that signal.
+//   2. In the day loop (set_mode(InputMode::run) on), ending at once would tear
+//      the results file, so the handler only records the first such signal
+//      (pending_stop) and raises the flag the loop's key test reads
+//      (attention). Nothing else is safe in a handler.
+//   3. The key test after the next line, key_waiting(), sees the recorded
+//      signal and answers as for a key: the loop stops after a whole line, and
+//      whatever the day threads computed beyond it is dropped. Worker threads
+//      never run a handler: they start with every signal blocked.
+//   4. The run's closing asks stop_signal(): with a signal recorded it reads no
+//      stop key and shows no closing message, but flushes and closes the
+//      results file, so the file holds every day shown and only those.
+//   5. The run's status is 128 plus the signal's number (ending_status in
+//      app/driver.cpp), for callers that look at it.
+//   6. ~Terminal gives the terminal back (discarding keys typed after the
+//      stop), puts the signals' actions back as found, and raises the recorded
+//      signal with its default action (die_by): the caller sees the process end
+//      by the signal it sent, as a shell loop's Ctrl-C needs. A scripted run
+//      into a closed pipe takes the same last step for SIGPIPE (end_by_signal).
 #pragma once
 
 #include <array>
