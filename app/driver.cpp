@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/driver.h"
 
 #include <unistd.h>

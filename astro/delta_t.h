@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TT - UT1 (Delta T) by the Espenak-Meeus polynomials.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes through the key reader, arriving in reads of any size with
 // any gap between them. The first byte seeds how the input is split. Checked:
 // every key takes at least one byte and the keys together take the whole

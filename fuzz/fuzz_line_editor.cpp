@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary keys through the line editor, on a screen of any width behind a
 // prompt of any length. The first two bytes choose the width and the prompt,
 // and whether the terminal has cursor motions at all (a second byte of 200 or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the program sees it, whatever stands behind it: a terminal, a
 // pipe or a file, or a script in the tests.
 #pragma once

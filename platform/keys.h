@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One key out of the bytes a keyboard sends, read by the grammar of escape
 // sequences (ECMA-48) and of UTF-8 (RFC 3629). Everything that needs a key, the
 // title screen, the day loop and the line editor, asks this one reader.

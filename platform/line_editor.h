@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one typed line on a terminal, with a small editor of our own.
 //
 // The terminal itself is left in a mode without echo and without its own line

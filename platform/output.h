@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen and the results file, both written through a buffer of their own.
 //
 // A day's screen line and file line go into the two buffers together, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real keyboard: standard input, a terminal or not.
 //
 // One object owns the terminal and the program's signals for the whole run. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Terminal's side of the line editor: the typed bytes it reads, the waiting
 // that a continue after Ctrl-Z cuts short, the width of the screen, and the echo.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line of a long scripted run, on a terminal standing behind
 // standard error while the lines go elsewhere.
 #include <algorithm>

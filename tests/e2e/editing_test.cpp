@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries typed on a real terminal and edited there: what each key does, pasted
 // and typed-ahead text, Ctrl-Z and fg, lines wider than the screen. What the
 // terminal shows is compared, rendered by a terminal emulator, not the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real tarvo binary on a pseudo-terminal, the way a user at a terminal
 // runs it: its standard input, output and error are the terminal's slave side,
 // its working directory is a fresh temporary directory, and the test types on

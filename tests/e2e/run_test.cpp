@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs on a real terminal: the dialogue with the terminal's own line
 // editing, the day loop, the keys and signals that end it, and the results file.
 #include <signal.h>

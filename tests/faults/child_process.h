@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real tarvo binary as a child process in a fresh temporary directory,
 // with its standard streams and limits set up per case, and talks to it: types
 // input, reads the screen, sends signals, and collects how it ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys out of the bytes a terminal sends, however the bytes are split across
 // reads: each sequence read whole by its grammar, Esc only when nothing follows
 // the ESC in time, and UTF-8 taken only as RFC 3629 writes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor driven through a terminal double: what each key does to the
 // line, what stays unread, and what the screen shows, rendered by a terminal
 // emulator, after any mix of edits at any width.
