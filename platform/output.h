@@ -14,8 +14,9 @@
 namespace platform {
 
 // Each write to a file in the page cache costs the kernel a fixed amount on top
-// of the copy; at 256 KiB rather than 64 KiB a day of the run costs about 15 ns
-// less (of some 240), and the two buffers still take only half a megabyte.
+// of the copy: at 256 KiB rather than 64 KiB a day of the run cost about 15 ns
+// less (of some 240, on one thread), and at 1 MiB a run on every core takes
+// 0.94 times the time it takes at 256 KiB. The two buffers take 2 MiB.
 inline constexpr std::size_t output_buffer_size = 1024 * 1024;
 
 // On a terminal the day loop writes the screen in pieces, the file's lines of
