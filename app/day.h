@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The days of a run: their dates, what is computed for them, and their lines.
 //
 // Every walk of the program (the day loop, the scripted runs, the lanes check,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/driver.h"
 
 #include <unistd.h>
@@ -285,7 +286,7 @@ void run_steps(Run& run, platform::Console& console) {
   show_title(run);
   console.set_mode(InputMode::key);
   platform::flush_output(run.screen, run.results);
-  if (platform::read_key(console) == platform::Key::escape) {
+  if (platform::read_key(console).kind == platform::KeyKind::escape) {
     platform::close_results_file(run.screen, run.results);
     return;
   }

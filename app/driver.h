@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ephemeris program: title, dialogue, day loop and closing.
 #pragma once
 

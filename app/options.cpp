@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/options.h"
 
 #include <getopt.h>
@@ -47,7 +48,8 @@ const std::string_view usage_text =
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
-    "                        cu orice fel de litere\n"
+    "                        cu orice fel de litere; cea precisa acopera anii\n"
+    "                        1000 - 2999\n"
     "  -j, --jobs=N          firele de calcul, de la 1 la 256 (implicit dupa\n"
     "                        nucleele pe care poate rula programul)\n"
     "  -h, --help            acest text\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TT - UT1 (Delta T): measured where it has been measured, modelled before,
 // forecast after.
 #pragma once

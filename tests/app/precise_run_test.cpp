@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interactive program on the precise theory: the dialogue asks again for a
 // start outside the theory's years, and the days are the same on any number of
 // threads.

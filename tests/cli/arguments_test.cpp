@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's own answers on the real binary: help and version, and
 // arguments refused with one line and the usage status, leaving every file as
 // it was.

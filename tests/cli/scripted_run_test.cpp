@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted runs on the real binary: the day lines and file lines of the asked
 // days, byte for byte those the interactive program writes for the same days;
 // standard input left alone; stop signals and failures as in the day loop.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """How far tarvo's low-precision theory is from a modern ephemeris.
 
 Runs `tarvo --csv` (the program's own days, every value at full precision) for

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """JPL DE405 as an SPK file, from the copy Debian ships for casacore.
 
   /usr/bin/python3 tools/accuracy/de405.py [-o FILE] [--table DIR]

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """How far tarvo's theories are from JPL's DE405, and from Horizons and PyEphem.
 
 One command measures everything and writes docs/accuracy.md and

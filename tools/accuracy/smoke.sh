@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Smoke test of the accuracy and sky-path tools: a short comparison with
 # PyEphem and with DE405 (converted here from the casacore table, its reader
 # and chain held against the Horizons rows), a path picture from the fixture,
