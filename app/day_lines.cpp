@@ -39,13 +39,13 @@ constexpr int precise_worker_cap = 32;
 // Room a block keeps per line: the longest result line of a real planet is
 // under 100 bytes and a CSV row at most max_csv_row; the line writers also ask
 // for max_result_line of room at the end, which the last line gets from the
-// slack. A line that needed more (none does) would make the block grow.
+// slack. A line that needed more (none does) would make the block grow. The
+// file always gets result lines; the screen gets the rows when they are CSV.
 constexpr std::size_t room_per_result_line = 128;
-constexpr std::size_t room_per_csv_row = 192;
+constexpr std::size_t room_per_csv_row = 168;
 static_assert(max_csv_row <= room_per_csv_row);
 
-std::size_t block_bytes(LineKind kind, std::int64_t block_days) {
-  const std::size_t per_line = kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
+std::size_t block_bytes(std::size_t per_line, std::int64_t block_days) {
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
 }
 
@@ -80,8 +80,9 @@ struct DayLines::Block {
   // The buffers are written through here once, so that a run's memory is the
   // same from its first block to its last.
   Block(LineKind kind, std::int64_t days)
-      : screen(block_bytes(kind, days)),
-        file(block_bytes(kind, days)),
+      : screen(block_bytes(kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line,
+                           days)),
+        file(block_bytes(room_per_result_line, days)),
         screen_ends(static_cast<std::size_t>(days)),
         file_ends(static_cast<std::size_t>(days)),
         julian_days(static_cast<std::size_t>(days)) {}
@@ -174,8 +175,10 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
       end.theory_limits ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
   cursor_->left = span.days;
   cursor_->next_date = span.start;
-  // Enough blocks that every worker has one to fill while the writer copies.
-  const int slots = workers + 8;
+  // Enough blocks that every worker has one to fill while the writer copies,
+  // and some in hand: on two cores the writer may wait a scheduler's slice for
+  // a CPU, and the workers keep filling meanwhile. Ten or more in all.
+  const int slots = std::max(workers + 4, 10);
   for (int i = 0; i < slots; ++i) {
     blocks_.push_back(std::make_unique<Block>(kind, block_days));
     blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
