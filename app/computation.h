@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the days of a run are computed: by which theory, on which path, and on
 // how many threads. The command line chooses the theory and the threads; the
 // day sequence and the writer take the record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/csv_row.h"
 
 #include <charconv>

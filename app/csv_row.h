@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A day as a row of a CSV table, for programs rather than people: every value
 // at full precision, the date in ISO order and in the civil calendar.
 //

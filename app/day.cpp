@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/day.h"
 
 #include <algorithm>
@@ -62,14 +63,44 @@ void compute_day(DayState& state) {
   compute_place(state);
 }
 
+TheoryRange range_of(Theory theory) {
+  if (theory == Theory::precise) {
+    return {{astro::precise::first_year, 1, 1}, {astro::precise::last_year, 12, 31}};
+  }
+  return {first_loop_date, last_loop_date};
+}
+
+bool theory_covers(Theory theory, double julian_day) {
+  return theory != Theory::precise || astro::precise::covers(julian_day);
+}
+
+SpanEnd span_end(const DaySpan& span, Theory theory) {
+  const LoopDate theory_last = range_of(theory).last;
+  if (loop_date_after(span.last, theory_last)) return {theory_last, true};
+  return {span.last, false};
+}
+
 DayPath best_day_path() {
   return astro::lanes_available() ? DayPath::lanes : DayPath::doubles;
 }
 
 DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
-    : span_(span), path_(computation.path.value_or(best_day_path())), next_date_(span.start) {
+    : span_(span),
+      path_(computation.path.value_or(best_day_path())),
+      theory_(computation.theory),
+      next_date_(span.start) {
   if (path_ == DayPath::lanes && !astro::lanes_available()) path_ = DayPath::doubles;
+  const SpanEnd end = span_end(span, theory_);
+  span_.last = end.last;
+  theory_limits_ = end.theory_limits;
+  if (theory_ == Theory::precise) {
+    ephemeris_ = std::make_unique<astro::precise::Ephemeris>(span.planet);
+  }
 }
+
+DaySequence::~DaySequence() = default;
+DaySequence::DaySequence(DaySequence&&) noexcept = default;
+DaySequence& DaySequence::operator=(DaySequence&&) noexcept = default;
 
 void DaySequence::restart(const LoopDate& start, std::int64_t days) {
   span_.start = start;
@@ -90,11 +121,15 @@ const Day* DaySequence::next() {
     return nullptr;
   }
   if (batch_next_ == batch_size_) {
-    if (!next_date_ok_) {
-      end_ = SequenceEnd::calendar_ended;
+    if (!next_date_ok_ || (handed_out_ == 0 && loop_date_after(next_date_, span_.last))) {
+      end_ = theory_limits_ ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
       return nullptr;
     }
     compute_batch();
+    if (batch_size_ == 0) {
+      end_ = SequenceEnd::theory_ended;
+      return nullptr;
+    }
   }
   ++handed_out_;
   return &batch_[static_cast<std::size_t>(batch_next_++)];
@@ -128,6 +163,23 @@ void DaySequence::compute_batch() {
   }
   next_date_ = date;
   carried_ = true;
+
+  if (ephemeris_) {
+    // The precise theory keeps its own state from day to day (the segments it
+    // interpolates), so each day asks it in turn.
+    for (int i = 0; i < batch_size_; ++i) {
+      Day& day = batch_[static_cast<std::size_t>(i)];
+      if (!astro::precise::covers(day.julian_day)) {
+        // Before the range's first day: a typed day before its month's start.
+        // The sequence ends rather than print a place the theory does not hold.
+        batch_size_ = i;
+        next_date_ok_ = false;
+        return;
+      }
+      day.place = ephemeris_->place(day.julian_day);
+    }
+    return;
+  }
 
   if (path_ == DayPath::doubles) {
     DayState one;

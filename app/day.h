@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The days of a run: their dates, what is computed for them, and their lines.
 //
 // Every walk of the program (the day loop, the scripted runs, the lanes check,
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "app/computation.h"
@@ -15,6 +17,7 @@
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/lanes.h"
+#include "astro/precise.h"
 #include "astro/sun.h"
 #include "platform/output.h"
 
@@ -46,6 +49,19 @@ void compute_day(DayState& state);
 // The fastest path this CPU runs.
 DayPath best_day_path();
 
+// The dates whose places a theory gives: the whole calendar for the classical
+// theory; the years of stated accuracy for the precise one.
+struct TheoryRange {
+  LoopDate first;
+  LoopDate last;
+};
+TheoryRange range_of(Theory theory);
+
+// Whether a day that starts at `julian_day` (0h UT) lies within the theory's
+// range: a typed day beyond or before its month's end may take a date of a year
+// within the range out of it.
+bool theory_covers(Theory theory, double julian_day);
+
 // One day as the sequence hands it out.
 struct Day {
   LoopDate date;
@@ -71,6 +87,7 @@ enum class SequenceEnd {
   none,            // it has one
   days_done,       // the span's count of days is handed out
   calendar_ended,  // no later date: the span's last date is passed
+  theory_ended,    // no later date the theory covers
 };
 
 // Hands out the days of a span one at a time, in order:
@@ -85,6 +102,9 @@ enum class SequenceEnd {
 class DaySequence {
  public:
   DaySequence(const DaySpan& span, const Computation& computation);
+  ~DaySequence();
+  DaySequence(DaySequence&&) noexcept;
+  DaySequence& operator=(DaySequence&&) noexcept;
 
   // The next day, or nullptr once the span or the calendar has ended.
   const Day* next();
@@ -104,7 +124,10 @@ class DaySequence {
 
   DaySpan span_;
   DayPath path_;
-  std::int64_t handed_out_ = 0;  // days given by next()
+  Theory theory_;
+  bool theory_limits_ = false;  // the span's last date is the theory's, not its own
+  std::unique_ptr<astro::precise::Ephemeris> ephemeris_;  // for the precise theory
+  std::int64_t handed_out_ = 0;                           // days given by next()
   std::array<Day, astro::lane_count> batch_{};
   int batch_size_ = 0;
   int batch_next_ = 0;        // the batch's day next() gives next
@@ -113,6 +136,13 @@ class DaySequence {
   bool carried_ = false;      // whether a day before the batch's first was computed
   SequenceEnd end_ = SequenceEnd::none;
 };
+
+// The span's last date for `theory`, and whether the theory's range set it.
+struct SpanEnd {
+  LoopDate last;
+  bool theory_limits;
+};
+SpanEnd span_end(const DaySpan& span, Theory theory);
 
 // The date `step` days of the loop's calendar after `date`; false, leaving it,
 // when that would pass `last`. A step of one day takes the stepper, which also

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/day_lines.h"
 
 #include <pthread.h>
@@ -11,6 +12,7 @@
 #include "app/csv_row.h"
 #include "app/planets.h"
 #include "app/result_line.h"
+#include "astro/calendar.h"
 
 namespace tarvo {
 
@@ -19,8 +21,13 @@ namespace {
 // Days a worker computes at a time: a whole number of lane batches, so that a
 // block's days meet the lanes in the groups of a run on one thread, and enough
 // that a block (some 250 µs of work) outweighs handing it over: waking a
-// worker that waits for a free block costs the writer some microseconds.
-constexpr std::int64_t block_days = 160 * astro::lane_count;
+// worker that waits for a free block costs the writer some microseconds. A
+// precise day costs a hundred times a classical one, so its blocks are
+// shorter: the first line of a run, which waits for a whole block, comes in a
+// few milliseconds.
+std::int64_t block_days_for(Theory theory) {
+  return (theory == Theory::precise ? 8 : 160) * astro::lane_count;
+}
 
 // More workers stop paying once the one writer, copying lines into the page
 // cache, is the slower side: about five workers keep it busy with the
@@ -32,14 +39,13 @@ constexpr int precise_worker_cap = 32;
 // Room a block keeps per line: the longest result line of a real planet is
 // under 100 bytes and a CSV row at most max_csv_row; the line writers also ask
 // for max_result_line of room at the end, which the last line gets from the
-// slack. A line that needed more (none does) would make the block grow.
+// slack. A line that needed more (none does) would make the block grow. The
+// file always gets result lines; the screen gets the rows when they are CSV.
 constexpr std::size_t room_per_result_line = 128;
-constexpr std::size_t room_per_csv_row = 192;
+constexpr std::size_t room_per_csv_row = 168;
 static_assert(max_csv_row <= room_per_csv_row);
 
-std::size_t block_bytes(LineKind kind) {
-  const std::size_t per_line =
-      kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line;
+std::size_t block_bytes(std::size_t per_line, std::int64_t block_days) {
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
 }
 
@@ -73,7 +79,13 @@ int worker_count(const Computation& computation) {
 struct DayLines::Block {
   // The buffers are written through here once, so that a run's memory is the
   // same from its first block to its last.
-  explicit Block(LineKind kind) : screen(block_bytes(kind)), file(block_bytes(kind)) {}
+  Block(LineKind kind, std::int64_t days)
+      : screen(block_bytes(kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line,
+                           days)),
+        file(block_bytes(room_per_result_line, days)),
+        screen_ends(static_cast<std::size_t>(days)),
+        file_ends(static_cast<std::size_t>(days)),
+        julian_days(static_cast<std::size_t>(days)) {}
 
   static constexpr std::int64_t stopped = -1;
   std::atomic<std::int64_t> state{0};
@@ -82,9 +94,9 @@ struct DayLines::Block {
   SequenceEnd end = SequenceEnd::none;  // for the last block: why the days end there
   std::vector<char> screen;
   std::vector<char> file;
-  std::vector<std::uint32_t> screen_ends = std::vector<std::uint32_t>(block_days);
-  std::vector<std::uint32_t> file_ends = std::vector<std::uint32_t>(block_days);
-  std::vector<double> julian_days = std::vector<double>(block_days);  // which days get a CSV row
+  std::vector<std::uint32_t> screen_ends;
+  std::vector<std::uint32_t> file_ends;
+  std::vector<double> julian_days;  // which days get a CSV row
 };
 
 // Where the next block starts. Dates are stepped one by one, as the sequence
@@ -93,6 +105,8 @@ struct DayLines::Block {
 struct DayLines::Cursor {
   std::mutex mutex;
   DaySpan span;
+  SequenceEnd last_date_end = SequenceEnd::calendar_ended;  // why the span's last date ends it
+  std::int64_t block_days = 0;
   std::int64_t next_index = 0;
   std::int64_t left = 0;  // days not yet in a block
   LoopDate next_date;
@@ -120,11 +134,11 @@ struct DayLines::Cursor {
       if (claim.count == wanted) {
         left -= wanted;
         if (left == 0) claim.end = SequenceEnd::days_done;
-        if (left > 0 && !step(date)) claim.end = SequenceEnd::calendar_ended;
+        if (left > 0 && !step(date)) claim.end = last_date_end;
         break;
       }
       if (!step(date)) {
-        claim.end = SequenceEnd::calendar_ended;
+        claim.end = last_date_end;
         break;
       }
     }
@@ -140,18 +154,33 @@ struct DayLines::Cursor {
 DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
     : kind_(kind), planet_name_(planet_name_of(span.planet)) {
   const int workers = worker_count(computation);
-  if (workers == 0 || span.days <= block_days) {
+  // A start the theory does not cover (a typed day before its month's start)
+  // is the sequence's to end.
+  const double first_julian_day =
+      astro::julian_day(0, 0, span.offset_hours_1, span.offset_hours_2, span.start.day,
+                        span.start.month, span.start.year, 0);
+  const SpanEnd end = span_end(span, computation.theory);
+  const std::int64_t block_days = block_days_for(computation.theory);
+  if (workers == 0 || span.days <= block_days ||
+      !theory_covers(computation.theory, first_julian_day) ||
+      loop_date_after(span.start, end.last)) {
     days_ = std::make_unique<DaySequence>(span, computation);
     return;
   }
   cursor_ = std::make_unique<Cursor>();
   cursor_->span = span;
+  cursor_->block_days = block_days;
+  cursor_->span.last = end.last;
+  cursor_->last_date_end =
+      end.theory_limits ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
   cursor_->left = span.days;
   cursor_->next_date = span.start;
-  // Enough blocks that every worker has one to fill while the writer copies.
-  const int slots = workers + 8;
+  // Enough blocks that every worker has one to fill while the writer copies,
+  // and some in hand: on two cores the writer may wait a scheduler's slice for
+  // a CPU, and the workers keep filling meanwhile. Ten or more in all.
+  const int slots = std::max(workers + 4, 10);
   for (int i = 0; i < slots; ++i) {
-    blocks_.push_back(std::make_unique<Block>(kind));
+    blocks_.push_back(std::make_unique<Block>(kind, block_days));
     blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
   }
   // Only the writer's thread takes signals: the workers start with all blocked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of a run's days, in day order, into the screen and file buffers.
 //
 // With one job the days are computed and formatted on the caller's thread,

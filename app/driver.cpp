@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/driver.h"
 
 #include <unistd.h>
@@ -39,10 +40,17 @@ struct Run {
   astro::PlanetIndex planet = 0;
   std::string_view planet_name;
   Computation computation;
+  int notice_fd = 2;
   platform::Screen screen;
   platform::ResultsFile results;
   const char* results_path = nullptr;
 };
+
+// A date as the day lines print it: day, month, year.
+std::string date_text(const LoopDate& date) {
+  return std::to_string(date.day) + "." + std::to_string(date.month) + "." +
+         std::to_string(date.year);
+}
 
 void write(Run& run, std::string_view text) {
   platform::write_screen(run.screen, run.results, text);
@@ -104,9 +112,27 @@ void run_dialogue(Run& run, platform::Console& console) {
   write(run, "\n\n");
   write_padded(run, 30, "data de start :", 1);
   console.set_mode(InputMode::line);
-  run.start.year = ask(run, console, {32, "ANUL ="});
-  run.start.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
-  run.start.day = ask(run, console, {32, "ZIUA ="});
+  // A theory that covers fewer years than the calendar holds asks again for the
+  // year of a date outside them, as for a month out of range.
+  const TheoryRange range = range_of(run.computation.theory);
+  const std::string range_notice = "data trebuie sa fie intre " + date_text(range.first) + " si " +
+                                   date_text(range.last) + " (teoria precisa)";
+  Prompt year{32, "ANUL ="};
+  if (run.computation.theory == Theory::precise) {
+    year = {32, "ANUL =", range.first.year, range.last.year, range_notice};
+  }
+  for (;;) {
+    run.start.year = ask(run, console, year);
+    run.start.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
+    run.start.day = ask(run, console, {32, "ZIUA ="});
+    const double julian_day =
+        astro::julian_day(0, 0, 0, 0, run.start.day, run.start.month, run.start.year, 0);
+    if (theory_covers(run.computation.theory, julian_day) &&
+        !loop_date_after(run.start, range.last)) {
+      break;
+    }
+    write_padded(run, 32, range_notice, 0);
+  }
   write(run, "\n");
   run.planet =
       ask(run, console,
@@ -128,7 +154,7 @@ struct Appender {
   void end_line() { text[used++] = '\n'; }
 };
 
-enum class LoopEnd { key_waiting, calendar_ended };
+enum class LoopEnd { key_waiting, calendar_ended, theory_ended };
 
 // Walks the calendar from the typed date, one line per day, until a key is
 // waiting. The key is tested after every day's line, and only there: a key
@@ -139,7 +165,7 @@ LoopEnd run_day_loop(Run& run, platform::Console& console) {
   while (lines.write_next(run.screen, run.results)) {
     if (console.key_waiting()) return LoopEnd::key_waiting;
   }
-  return LoopEnd::calendar_ended;
+  return lines.end() == SequenceEnd::theory_ended ? LoopEnd::theory_ended : LoopEnd::calendar_ended;
 }
 
 // What failed, in words; `file` is the results file's name.
@@ -179,6 +205,13 @@ void append_failure_text(Appender& append, const IoFailure& failure, std::string
 }
 
 }  // namespace
+
+void write_theory_end_notice(int notice_fd, Theory theory) {
+  const std::string notice = "tarvo: teoria precisa se opreste la " +
+                             date_text(range_of(theory).last) + ", ultima zi pe care o acopera\n";
+  std::size_t written = 0;
+  (void)platform::write_fully(notice_fd, notice.data(), notice.size(), &written);
+}
 
 void write_notice(int notice_fd, const IoFailure& failure, std::string_view file) {
   Appender append;
@@ -243,6 +276,7 @@ void close_run(Run& run, platform::Console& console, LoopEnd end) {
   write(run, results_file_name);
   write(run, "\" \n");
   platform::flush_output(run.screen, run.results);
+  if (end == LoopEnd::theory_ended) write_theory_end_notice(run.notice_fd, run.computation.theory);
 }
 
 void run_steps(Run& run, platform::Console& console) {
@@ -252,7 +286,7 @@ void run_steps(Run& run, platform::Console& console) {
   show_title(run);
   console.set_mode(InputMode::key);
   platform::flush_output(run.screen, run.results);
-  if (platform::read_key(console) == platform::Key::escape) {
+  if (platform::read_key(console).kind == platform::KeyKind::escape) {
     platform::close_results_file(run.screen, run.results);
     return;
   }
@@ -272,6 +306,7 @@ int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
   auto run = std::make_unique<Run>();
   run->results_path = results_path;
   run->computation = computation;
+  run->notice_fd = notice_fd;
   platform::open_screen(run->screen, screen_fd);
   int status = 0;
   try {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ephemeris program: title, dialogue, day loop and closing.
 #pragma once
 
@@ -21,6 +22,9 @@ namespace tarvo {
 // operation, or 128 plus the number of a signal that stopped the run.
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
                   const char* results_path, const Computation& computation = {});
+
+// Writes the one-line notice of a run that reached the last day `theory` covers.
+void write_theory_end_notice(int notice_fd, Theory theory);
 
 // Writes the one-line notice of a failure, naming the results file as `file`.
 void write_notice(int notice_fd, const platform::IoFailure& failure, std::string_view file);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one whole number typed at a prompt of the dialogue.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/loop_calendar.h"
 
 #include <limits>

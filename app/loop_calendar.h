@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar the day loop walks: every fourth year a leap year, century years
 // included, and the month lengths of that rule. The astronomy has its own
 // calendar (the Julian Day, with the Gregorian reform); this one only names the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/options.h"
 
 #include <getopt.h>
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/day.h"
 #include "app/planets.h"
 #include "tarvo/version.h"
 
@@ -46,7 +48,8 @@ const std::string_view usage_text =
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
-    "                        cu orice fel de litere\n"
+    "                        cu orice fel de litere; cea precisa acopera anii\n"
+    "                        1000 - 2999\n"
     "  -j, --jobs=N          firele de calcul, de la 1 la 256 (implicit dupa\n"
     "                        nucleele pe care poate rula programul)\n"
     "  -h, --help            acest text\n"
@@ -264,7 +267,7 @@ Reading<std::string> read_file_name(std::string_view text) {
 // about another, and the first complaint.
 struct Seen {
   std::string planet, date, days, until, other;
-  std::string until_text;
+  std::string date_text, until_text;
   bool help = false, version = false;
   std::string complaint;
 
@@ -318,6 +321,12 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
     return complaint("tarvo: valoare gresita pentru " + seen.until + ": " +
                      quoted(seen.until_text) + " (ultima zi este inaintea datei de start)\n");
   }
+  if (const TheoryRange range = range_of(line.computation.theory);
+      loop_date_after(range.first, line.run.start) || loop_date_after(line.run.start, range.last)) {
+    return complaint("tarvo: valoare gresita pentru " + seen.date + ": " + quoted(seen.date_text) +
+                     " (teoria precisa acopera anii " + std::to_string(range.first.year) + " - " +
+                     std::to_string(range.last.year) + ")\n");
+  }
   line.command = Command::scripted;
   return line;
 }
@@ -366,6 +375,7 @@ CommandLine parse_command_line(int argc, char** argv) {
         break;
       case 'd':
         seen.date = name;
+        seen.date_text = text;
         seen.keep(run.start, read_date(text), name, text);
         break;
       case 'u':

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line. With no argument the program is the interactive one; with
 // a planet and a start date it is a scripted run: no title, no dialogue, the
 // day lines only, for as many days as asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The planets' names as the lines print them, indexed by PlanetIndex - 1.
 #pragma once
 

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "app/progress.h"
 
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -44,6 +47,14 @@ struct Text {
   }
 };
 
+// The columns the line may take: one fewer than the terminal has, so the
+// cursor never waits to wrap at the last one and the erase stays on the row.
+std::size_t room_on(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 79;
+  return static_cast<std::size_t>(size.ws_col) - 1;
+}
+
 void put(const Progress& progress, const Text& text) {
   std::size_t written = 0;
   (void)platform::write_fully(progress.fd, text.data.data(), text.size, &written);
@@ -78,16 +89,33 @@ void redraw_progress(Progress& progress, std::int64_t done) {
     return;
   }
   progress.last_draw = now;
+  std::int64_t percent = done * 100 / progress.total;
+  auto pace = static_cast<std::int64_t>(static_cast<double>(done) / elapsed);
+  // The whole line, or as much of it as the row has room for, cut between its
+  // parts rather than inside a number.
+  Text line;
+  line.add("tarvo: ");
+  line.add(percent);
+  line.add("% gata");
+  Text with_pace = line;
+  with_pace.add(", ");
+  with_pace.add(pace);
+  with_pace.add(" zile pe secunda");
+  Text only_percent;
+  only_percent.add(percent);
+  only_percent.add("%");
+  std::size_t room = room_on(progress.fd);
+  const Text* shown = &with_pace;
+  if (shown->size > room) shown = &line;
+  if (shown->size > room) shown = &only_percent;
+  if (shown->size > room) return;
   Text text;
-  text.add("\rtarvo: ");
-  text.add(done * 100 / progress.total);
-  text.add("% gata, ");
-  text.add(static_cast<std::int64_t>(static_cast<double>(done) / elapsed));
-  text.add(" zile pe secunda");
-  std::size_t width = text.size - 1;
+  text.add("\r");
+  text.add({shown->data.data(), shown->size});
   // A shorter line than the last one leaves no tail of it behind.
-  if (width < progress.width) text.add_blanks(progress.width - width);
-  if (width > progress.width) progress.width = width;
+  std::size_t drawn = std::min(progress.width, room);
+  if (shown->size < drawn) text.add_blanks(drawn - shown->size);
+  progress.width = std::max(shown->size, drawn);
   put(progress, text);
 }
 
@@ -95,7 +123,7 @@ void end_progress(Progress& progress) {
   if (progress.width == 0) return;
   Text text;
   text.add("\r");
-  text.add_blanks(progress.width);
+  text.add_blanks(std::min(progress.width, room_on(progress.fd)));
   text.add("\r");
   put(progress, text);
   progress.width = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far a long scripted run has come, on standard error, for a user who sent
 // the lines elsewhere and would otherwise look at a silent terminal.
 #pragma once

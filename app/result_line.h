@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two text lines of one computed day: the screen line and the file line.
 #pragma once
 

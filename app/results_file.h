@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The results file of the interactive program: its one name, for the driver that
 // writes it and the texts that name it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/scripted_run.h"
 
 #include <algorithm>
@@ -32,14 +33,19 @@ struct Scripted {
   Progress progress;
 };
 
-enum class WalkEnd { all_written, key_waiting };
+enum class WalkEnd { all_written, key_waiting, theory_ended };
 
-// How many lines the run writes unless a key stops it first.
-std::int64_t lines_asked(const ScriptedRun& request) {
+// How many lines the run asks for, up to `last` at the latest.
+std::int64_t lines_up_to(const ScriptedRun& request, const LoopDate& last) {
   const std::int64_t first = loop_day_number(request.start);
-  const std::int64_t last = loop_day_number(request.until.value_or(last_loop_date));
+  const std::int64_t until = loop_day_number(request.until.value_or(last));
   return std::min(request.lines.value_or(std::numeric_limits<std::int64_t>::max()),
-                  (last - first) / request.step + 1);
+                  (std::min(until, loop_day_number(last)) - first) / request.step + 1);
+}
+
+// How many lines the run asks for, the calendar's end at the latest.
+std::int64_t lines_asked(const ScriptedRun& request) {
+  return lines_up_to(request, last_loop_date);
 }
 
 // Whether the run must stop after the line just written: a key, or a stop
@@ -67,7 +73,7 @@ WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& reque
     if (stop_asked(console, keyboard)) return WalkEnd::key_waiting;
     note_progress(run.progress, done);
   }
-  return WalkEnd::all_written;
+  return days.end() == SequenceEnd::theory_ended ? WalkEnd::theory_ended : WalkEnd::all_written;
 }
 
 void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& request,
@@ -79,8 +85,9 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   }
   console.set_mode(InputMode::run);
   // A run until a key has no end to measure progress against.
-  start_progress(run.progress, notice_fd, run.screen.is_terminal,
-                 request.reads_keyboard() ? 0 : lines_asked(request));
+  start_progress(
+      run.progress, notice_fd, run.screen.is_terminal,
+      request.reads_keyboard() ? 0 : lines_up_to(request, range_of(computation.theory).last));
   if (request.csv) platform::write_screen(run.screen, run.results, csv_header);
 
   WalkEnd end = walk(run, console, request, computation);
@@ -92,6 +99,7 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   }
   platform::close_results_file(run.screen, run.results);
   end_progress(run.progress);
+  if (end == WalkEnd::theory_ended) write_theory_end_notice(notice_fd, computation.theory);
 }
 
 // The lines of results file and screen would tear into each other in one file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run asked for on the command line: the day lines of the asked days, on the
 // screen and in the results file, with nothing around them.
 #pragma once

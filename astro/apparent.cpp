@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "astro/apparent.h"
 
 namespace astro {

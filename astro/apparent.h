@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kepler's equation and the planet's geocentric place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Julian Day of a calendar date and time of day.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chebyshev interpolation of smooth vector functions of time over one segment.
 #pragma once
 

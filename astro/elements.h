@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mean orbital elements of the seven planets, from polynomials in time counted
 // from J2000.0, referred to the mean ecliptic and equinox of date.
 #pragma once

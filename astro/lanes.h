@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The astronomy of several instants at once, in the lanes of the CPU's vector
 // registers, where the CPU has them.
 #pragma once

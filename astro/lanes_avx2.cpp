@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with -mavx2 -mfma. Only the templates' Lanes instantiations are made
 // here; the double ones come from the other files of astro/, built for every
 // x86-64, so the linker can never pick an AVX2 copy for the reference path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Twelve doubles in three AVX2 registers as a number type for the templates of
 // astro/ (see astro/real.h). Only for translation units built for AVX2 and FMA.
 //

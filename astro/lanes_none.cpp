@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds without the lane routines (not x86-64): the double path only.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "astro/magnitude_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Visual magnitudes of the planets by the photometric model of the Astronomical
 // Almanac.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The precise theory: the apparent places of the planets from the full VSOP87
 // series (libnova) and the IAU 2006 reductions (ERFA), to an arcsecond.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number type the astronomy is written over, and its angle units.
 //
 // Each routine of astro/ is written once, as a template over `Real`: a double

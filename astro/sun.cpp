@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "astro/sun.h"
 
 namespace astro {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Sun's geocentric place from a low-precision theory referred to 1900.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VSOP87 heliocentric places of libnova's bodies, summed by this program from
 // libnova's own coefficient tables, thread-safe and several times quicker than
 // libnova's summation; libnova itself, under a lock, where its tables cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built with -mavx2 -mfma: the series summation of astro/vsop87.cpp on four lanes.
 #include <immintrin.h>
 #include <sleef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds without the vector summation (not x86-64): astro/vsop87.cpp sums with
 // the C library's cosine.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector summation of a series for astro/vsop87.cpp: built for AVX2 and FMA
 // on x86-64 (vsop87_avx2.cpp), absent elsewhere (vsop87_none.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one day of the ephemeris costs, piece by piece and whole.
 //
 //   BM_ComputeDay/<planet>       the day's astronomy alone in doubles, the reference:

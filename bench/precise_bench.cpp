@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a day of the precise theory costs, per planet, over consecutive days from
 // 2000 January 1 as a run of the program asks them: the series calls at the nodes
 // of each Chebyshev segment spread over the segment's days, plus each day's

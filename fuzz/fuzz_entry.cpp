@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes through the entry reader, one entry after another until the
 // input ends. Every outcome is checked against a plain reading of the same
 // bytes: a value comes back only for a well-formed number, it is that number's

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary keys through the line editor, on a screen of any width behind a
-// prompt of any length. The first two bytes choose the width and the prompt;
-// the rest is typed, each byte by itself or, after a 0xff, the rest pasted at
-// once. Checked: the line holds only what may be inserted and fits its room;
-// nothing after the Enter is read; and, for lines that stay on the screen and
-// are typed in ASCII, the screen (rendered by libvterm) shows exactly the prompt
-// and the line, as if written plainly.
+// prompt of any length. The first two bytes choose the width and the prompt,
+// and whether the terminal has cursor motions at all (a second byte of 200 or
+// more: none); the rest is typed, each byte by itself or, after a 0xff, the
+// rest pasted at once. Checked: the line holds only what may be inserted and
+// fits its room; nothing after the Enter is read; a terminal without motions
+// gets no escape sequence; and, where there are motions, for lines typed in
+// ASCII the screen (rendered by libvterm) shows exactly the prompt and the line,
+// as if written plainly: the line never takes more rows than the screen has.
 #include <vterm.h>
 
 #include <algorithm>
@@ -43,6 +46,7 @@ class Keyboard final : public platform::EditorTerminal {
   bool byte_ready() override { return pasted_ && next_ < typed_.size(); }
   int resumes() override { return 0; }
   int columns() override { return width_; }
+  int rows() override { return screen_rows; }
   void draw(std::string_view bytes) override { drawn.append(bytes); }
 
   std::size_t consumed() const { return next_; }
@@ -92,10 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string prompt(data[1] % 100, 'P');
   std::string_view typed(reinterpret_cast<const char*>(data) + 2, size - 2);
 
+  const bool with_motions = data[1] < 200;
+  platform::EditorSequences sequences;
+  if (with_motions) sequences = {"\r", "\x1b[A", "\x1b[C", "\x1b[J", "\b"};
+
   Keyboard keyboard(typed, width);
   platform::EditedLine line;
-  platform::LineEnd end =
-      platform::edit_line(keyboard, {"\r", "\x1b[A", "\x1b[C", "\x1b[J", "\b"}, prompt, line);
+  platform::LineEnd end = platform::edit_line(keyboard, sequences, prompt, line);
   std::string_view edited(line.text.data(), line.size);
 
   if (line.size > platform::EditedLine::capacity) fail("line beyond its room");
@@ -108,17 +115,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (last != '\r' && last != '\n') fail("read past the Enter");
   }
 
-  // Only lines that never scroll the screen, typed in ASCII: the emulator's idea
-  // of which other characters take one column need not be the C library's.
-  std::string_view read = typed.substr(0, keyboard.consumed());
-  bool ascii = std::all_of(read.begin(), read.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) == 0xff;
-  });
-  std::size_t most_cells = prompt.size() + keyboard.consumed();
-  if (!ascii || most_cells + 2 * static_cast<std::size_t>(width) >=
-                    static_cast<std::size_t>(screen_rows * width)) {
+  if (!with_motions) {
+    if (keyboard.drawn.find('\x1b') != std::string::npos) fail("an escape sequence was sent");
     return 0;
   }
+  // Typed in ASCII: the emulator's idea of which other characters take one
+  // column need not be the C library's. A prompt that leaves no room is drawn
+  // plainly, and an Enter behind a full screen scrolls it.
+  std::string_view read = typed.substr(0, keyboard.consumed());
+  const bool ascii = std::all_of(read.begin(), read.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) == 0xff;
+  });
+  const auto screen_cells = static_cast<std::size_t>(screen_rows * width);
+  const std::size_t cells =
+      prompt.size() +
+      static_cast<std::size_t>(std::count_if(edited.begin(), edited.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;  // a character's first byte
+      }));
+  if (prompt.size() + 2 > screen_cells) return 0;
+  if (cells >= screen_cells) fail("the line is taller than the screen");
+  if (!ascii) return 0;
   int shown_row = 0, shown_column = 0, plain_row = 0, plain_column = 0;
   std::string shown = screen_text(prompt + keyboard.drawn, width, &shown_row, &shown_column);
   std::string plain_bytes = prompt + std::string(edited);

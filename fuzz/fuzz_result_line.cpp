@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary doubles through the result line writer: NaN, infinities, huge and
 // tiny values as well as values in each field's range. Both lines are checked
 // against a reference built directly from the field formats, with the decimal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where typed bytes come from: the keyboard, or a script in tests and fuzzers.
 #pragma once
 

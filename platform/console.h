@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the program sees it, whatever stands behind it: a terminal, a
 // pipe or a file, or a script in the tests.
 #pragma once
 
 #include <string_view>
 
-#include "platform/byte_source.h"
+#include "platform/keys.h"
 
 namespace platform {
 
@@ -14,13 +15,9 @@ enum class InputMode {
   run,   // the day loop: not echoed, every key is just a key, the key test is cheap
 };
 
-class Console : public ByteSource {
+class Console : public KeyBytes {
  public:
   virtual void set_mode(InputMode mode) = 0;
-
-  // The next byte, if one is there or arrives within `milliseconds`, without
-  // consuming it; end_of_input when none comes in time or the input has ended.
-  virtual int peek_byte(int milliseconds) = 0;
 
   // Whether a key is waiting, without consuming it and without waiting. The end
   // of the input counts as a key waiting, and so does a stop signal.
@@ -45,16 +42,5 @@ class Console : public ByteSource {
   // the prompt again when it must; the others need not know.
   virtual void prompt_shown(std::string_view prompt) { (void)prompt; }
 };
-
-enum class Key { escape, other, input_ended };
-
-// How long the rest of an escape sequence may take to arrive after its ESC.
-inline constexpr int escape_sequence_wait_ms = 50;
-
-// Reads one key: one byte, one UTF-8 character, one whole escape sequence (ESC
-// followed at once by '[' or 'O', read to its final byte), or Alt with a key
-// (ESC followed at once by any other byte or character). Only an ESC with
-// nothing after it within the escape wait is the Esc key.
-Key read_key(Console& console);
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How an input or output operation reports that it failed: it throws, and the
 // program's one exit path turns the failure into a notice and an exit status.
 #pragma once

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Reading one typed line on a terminal, with a small editor of our own.
 //
 // The terminal itself is left in a mode without echo and without its own line
-// editing (the Terminal switches it); the editor reads the keys one by one,
-// keeps the line, and draws it behind the prompt with a handful of cursor
-// motions taken from the terminal's description. It owns no modes and no
-// signals: a stop and a continue reach it only as a count it compares.
+// editing (the Terminal switches it); the editor reads the keys one by one with
+// the one key reader (platform/keys.h), keeps the line, and after each change
+// draws the prompt and the whole line again, with a handful of cursor motions
+// taken from the terminal's description: a prompt and a few digits cost next
+// to nothing to draw, and one drawing routine is easy to get right. It owns no
+// modes and no signals: a stop and a continue reach it only as a count it
+// compares.
 //
 // Keys: printable characters insert at the cursor; Left, Right, Home, End (and
 // Ctrl-A, Ctrl-E), Backspace (DEL or Ctrl-H), Delete, Ctrl-U (erase to the start
@@ -12,6 +16,15 @@
 // the line; Ctrl-D on an empty line is the end of the input. Every other key,
 // escape sequence or control byte is read whole and ignored, and so is a
 // character that does not take exactly one column (a wide one, a combining mark).
+//
+// The prompt and the line never take more rows than the window has: cursor
+// motions cannot reach a row that has scrolled away, so a character that would
+// need one more row is ignored, as one beyond the line's room is.
+//
+// A terminal without the motions (a dumb one, or one without a description) is
+// sent no escape sequence at all: the editor only appends at the end, echoes
+// each character as it comes and a Backspace as BS SP BS, and ignores the keys
+// that move the cursor.
 #pragma once
 
 #include <array>
@@ -49,19 +62,25 @@ class EditorTerminal {
   // The width of the screen in columns.
   virtual int columns() = 0;
 
+  // The height of the screen in rows; 0 when it is not known.
+  virtual int rows() = 0;
+
   // Writes bytes to the terminal. Throws IoFailure.
   virtual void draw(std::string_view bytes) = 0;
 };
 
 // The cursor motions the editor draws with, without padding. A terminal whose
-// description lacks one of the first four, or automatic margins, is not edited
-// on; without the last, the editor goes back along a row by its start.
+// description lacks one of the first four, or automatic margins, gets them all
+// empty, and the editor draws as on a teletype; without the last, the editor
+// goes back along a row by its start.
 struct EditorSequences {
   std::string back_to_line_start;  // to column 0 of the cursor's row
   std::string up_one_row;          // same column, one row up
   std::string right_one_column;    // over a character without changing it
   std::string clear_below;         // from the cursor to the end of the screen
   std::string left_one_column;     // within the row; may be empty
+
+  bool can_move() const { return !back_to_line_start.empty(); }
 };
 
 // The text of the line being typed. Its room is that of the terminal's own line

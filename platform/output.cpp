@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "platform/output.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +81,26 @@ std::size_t shown_part(const OutputBuffer& file_buffer, std::size_t unshown) {
   return cut;
 }
 
+double seconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// After `written` bytes went to the terminal: once the window is long enough,
+// the piece for the pace the terminal kept over it, and a new window.
+void next_piece(Screen& screen, std::size_t written) {
+  screen.window_bytes += written;
+  double now = seconds_now();
+  double elapsed = now - screen.window_start;
+  if (elapsed < terminal_pace_window) return;
+  double piece = static_cast<double>(screen.window_bytes) / elapsed * terminal_piece_seconds;
+  screen.flush_at = static_cast<std::size_t>(std::clamp(
+      piece, static_cast<double>(terminal_piece_least), static_cast<double>(output_buffer_size)));
+  screen.window_start = now;
+  screen.window_bytes = 0;
+}
+
 // ext4 takes a file truncated to nothing for one being replaced, and the close
 // that follows writes out everything written since (its auto_da_alloc guard):
 // 150 ms at the end of a run of five million days, where a fresh file closes in
@@ -122,6 +144,9 @@ void open_screen(Screen& screen, int fd) {
   screen.is_terminal = ::isatty(fd) == 1;
   screen.clear_size = 0;
   screen.buffer.size = 0;
+  screen.flush_at = screen.is_terminal ? terminal_piece_least : output_buffer_size;
+  screen.window_start = seconds_now();
+  screen.window_bytes = 0;
   if (!screen.is_terminal) return;
   screen.clear_size = terminal_clear_sequence(fd, screen.clear.data(), screen.clear.size());
   if (screen.clear_size == 0) {
@@ -197,6 +222,7 @@ void release_results_file(ResultsFile& file) {
 void flush_output(Screen& screen, ResultsFile& file) {
   std::size_t written = 0;
   int error = write_fully(screen.fd, screen.buffer.data.data(), screen.buffer.size, &written);
+  if (screen.is_terminal && error == 0) next_piece(screen, written);
   if (error != 0) {
     char* unwritten = screen.buffer.data.data() + written;
     std::size_t unshown = static_cast<std::size_t>(

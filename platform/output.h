@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen and the results file, both written through a buffer of their own.
 //
 // A day's screen line and file line go into the two buffers together, and the
@@ -13,9 +14,24 @@
 namespace platform {
 
 // Each write to a file in the page cache costs the kernel a fixed amount on top
-// of the copy; at 256 KiB rather than 64 KiB a day of the run costs about 15 ns
-// less (of some 240), and the two buffers still take only half a megabyte.
+// of the copy: at 256 KiB rather than 64 KiB a day of the run cost about 15 ns
+// less (of some 240, on one thread), and at 1 MiB a run on every core takes
+// 0.94 times the time it takes at 256 KiB. The two buffers take 2 MiB.
 inline constexpr std::size_t output_buffer_size = 1024 * 1024;
+
+// On a terminal the day loop writes the screen in pieces, the file's lines of
+// the same days with them. A write to a terminal returns only once the terminal
+// has taken it in, and the loop sees the stop key only between writes; so each
+// piece is what the terminal took in `terminal_piece_seconds` at the pace it
+// kept over the last `terminal_pace_window` seconds, from
+// `terminal_piece_least` up to the whole buffer. A write returns at once while
+// the terminal's own queue (some 19 kB for a Linux pseudo-terminal) has room,
+// whatever the pace: over the window that queue adds at most a few kilobytes to
+// a piece. A slow terminal (20 kB/s) gets pieces of a kilobyte or two; one that
+// keeps up (tmux) the whole buffer, whose few large writes it reads fastest.
+inline constexpr double terminal_piece_seconds = 0.05;
+inline constexpr double terminal_pace_window = 0.5;
+inline constexpr std::size_t terminal_piece_least = 1024;
 
 struct OutputBuffer {
   std::size_t size = 0;  // bytes waiting to be written
@@ -33,6 +49,11 @@ struct Screen {
   // TERM), so the next screen still stands apart; nothing on a pipe or a file.
   std::array<char, 1024> clear{};  // room for the padding a slow terminal asks for
   std::size_t clear_size = 0;
+  // The size at which reserve_line writes out the buffer: the whole buffer,
+  // or on a terminal a piece.
+  std::size_t flush_at = output_buffer_size;
+  double window_start = 0;       // seconds, monotonic clock: the pace's window
+  std::size_t window_bytes = 0;  // written to the terminal since then
   OutputBuffer buffer;
 };
 
@@ -74,7 +95,8 @@ struct LineRoom {
 };
 
 // Makes room for one day's screen line and file line of at most `max_line` bytes
-// each, flushing both buffers first when either has less. Throws IoFailure.
+// each, flushing both buffers first when either has less, or when the screen's
+// holds its `flush_at`. Throws IoFailure.
 inline LineRoom reserve_line(Screen& screen, ResultsFile& file, std::size_t max_line);
 
 // Takes the day's two lines, written at the places reserve_line gave, into the
@@ -109,7 +131,10 @@ int write_fully(int fd, const char* text, std::size_t size, std::size_t* written
 
 // Once per day: inline, so the day loop pays no call for them.
 inline LineRoom reserve_line(Screen& screen, ResultsFile& file, std::size_t max_line) {
-  if (screen.buffer.room() < max_line || file.buffer.room() < max_line) flush_output(screen, file);
+  if (screen.buffer.size >= screen.flush_at || screen.buffer.room() < max_line ||
+      file.buffer.room() < max_line) {
+    flush_output(screen, file);
+  }
   return {screen.buffer.end(), file.buffer.end()};
 }
 

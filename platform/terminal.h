@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real keyboard: standard input, a terminal or not.
 //
 // One object owns the terminal and the program's signals for the whole run. It
@@ -10,10 +11,33 @@
 // process, not even under SIGKILL: signal-driven input is armed on a private
 // open of the same terminal or pipe. A signal ignored at start stays ignored.
 //
-// On a terminal whose description allows it, each line of the dialogue is read
-// with the line editor (platform/line_editor.h) instead of the terminal's own
-// line editing; the editor's echo goes to the terminal, as the terminal's own
-// echo would.
+// On a terminal each line of the dialogue is read with the line editor
+// (platform/line_editor.h) instead of the terminal's own line editing, with the
+// cursor motions its description gives, or plainly, without any, where it gives
+// none; the editor's echo goes to the terminal, as the terminal's own echo would.
+//
+// The path of a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT), told once:
+//   1. Before the day loop, its handler (on_stop_signal in terminal.cpp) gives
+//      the terminal its modes back and raises the signal again with its default
+//      action: the program ends there, by that signal.
+//   2. In the day loop (set_mode(InputMode::run) on), ending at once would tear
+//      the results file, so the handler only records the first such signal
+//      (pending_stop) and raises the flag the loop's key test reads
+//      (attention). Nothing else is safe in a handler.
+//   3. The key test after the next line, key_waiting(), sees the recorded
+//      signal and answers as for a key: the loop stops after a whole line, and
+//      whatever the day threads computed beyond it is dropped. Worker threads
+//      never run a handler: they start with every signal blocked.
+//   4. The run's closing asks stop_signal(): with a signal recorded it reads no
+//      stop key and shows no closing message, but flushes and closes the
+//      results file, so the file holds every day shown and only those.
+//   5. The run's status is 128 plus the signal's number (ending_status in
+//      app/driver.cpp), for callers that look at it.
+//   6. ~Terminal gives the terminal back (discarding keys typed after the
+//      stop), puts the signals' actions back as found, and raises the recorded
+//      signal with its default action (die_by): the caller sees the process end
+//      by the signal it sent, as a shell loop's Ctrl-C needs. A scripted run
+//      into a closed pipe takes the same last step for SIGPIPE (end_by_signal).
 #pragma once
 
 #include <array>
@@ -58,6 +82,7 @@ class Terminal final : public Console, private EditorTerminal {
   bool byte_ready() override;
   int resumes() override;
   int columns() override;
+  int rows() override;
   void draw(std::string_view bytes) override;
 
   bool can_edit();  // finds, once, what the editor needs; false when it cannot edit

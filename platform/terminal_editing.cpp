@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Terminal's side of the line editor: the typed bytes it reads, the waiting
 // that a continue after Ctrl-Z cuts short, the width of the screen, and the echo.
 #include <fcntl.h>
@@ -37,13 +38,17 @@ int open_echo(int fd, bool& owned) {
 
 }  // namespace
 
+// A terminal whose description lacks the motions the editor draws with, or
+// that has none at all (TERM unset, dumb, or too new for the terminfo here), is
+// still edited on, plainly: appended to and erased from its end, with no escape
+// sequence sent. Its own line editing would put an arrow key's bytes into the
+// entry.
 bool Terminal::can_edit() {
   if (editor_state_ == EditorState::not_looked_for) {
     editor_state_ = EditorState::unavailable;
-    if (find_editor_sequences(fd_, sequences_)) {
-      echo_fd_ = open_echo(fd_, echo_fd_owned_);
-      if (echo_fd_ >= 0) editor_state_ = EditorState::ready;
-    }
+    if (!find_editor_sequences(fd_, sequences_)) sequences_ = EditorSequences{};
+    echo_fd_ = open_echo(fd_, echo_fd_owned_);
+    if (echo_fd_ >= 0) editor_state_ = EditorState::ready;
   }
   return editor_state_ == EditorState::ready;
 }
@@ -111,6 +116,12 @@ int Terminal::columns() {
   winsize size{};
   if (::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return unknown_width;
   return size.ws_col;
+}
+
+int Terminal::rows() {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_row;
 }
 
 void Terminal::draw(std::string_view bytes) {

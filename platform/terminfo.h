@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal can do, from its terminfo description (found by TERM).
 // Kept apart: the terminfo headers define a macro for every capability name
 // (`columns` among them), so nothing else may include them.

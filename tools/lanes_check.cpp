@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tarvo-lanes-check: do the days computed in vector lanes print as the days
 // computed in doubles? Compares, byte for byte, the screen line and the file
 // line of every day on both paths and counts the days whose lines differ.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Shows that a run's peak memory does not grow with the number of days.
 
 Runs tarvo with piped input for about 10 thousand days and for about 10 million

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Draw a planet's path on the sky from tarvo's results file.
 
 Reads the lines tarvo writes to tarvo.dat, one per day, such as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dates of CSV rows: the civil date of each row's Julian Day, and the days
 // of the loop's calendar that get no row of their own.
 #include "app/csv_row.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of a run on one thread and on several: byte for byte the same, on
 // every path this build and this CPU have, for CSV rows, steps of more than a
 // day, the calendar's end and a stop in the middle of a block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day sequence, on every path this build and this CPU have: the dates
 // follow the calendar, the span's step and count, and every day prints as the
 // doubles print it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Long runs pinned by the SHA-256 of what they write. Every digit of every line
 // comes from the exact doubles of the theories and the exact rounding of the
 // line writer, so a change anywhere in either (a reordered sum, a fused

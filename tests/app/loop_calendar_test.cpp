@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day numbers of the day loop's calendar, which scripted runs step through.
 #include "app/loop_calendar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed input held in memory, for tests that script what the keyboard delivers.
 #pragma once
 

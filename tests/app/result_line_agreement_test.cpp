@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // format_result_lines formats the values of real planets' days its own shorter
 // way and hands every other day to the general writer; both then lay the values
 // out in the same layout, so what can differ is how a value is formatted. Here

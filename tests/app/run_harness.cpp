@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/app/run_harness.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the whole program in-process against a ScriptedConsole, with the screen
 // and the notices captured in memory files and the results file in a fresh
 // temporary directory.

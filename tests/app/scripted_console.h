@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console double for running the whole program in-process: the bytes typed
 // before the run, and a key pressed after a given number of days.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 of a byte string, as lower-case hex: the digest `sha256sum` prints, so
 // that a long output can be pinned by a test and checked by hand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lane routines against the doubles, the reference. The lanes' vector
 // functions may differ from the C library's in the last bits, so values are
 // compared with a tolerance far below what a printed line shows; where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rule that puts a principal arctangent back in its quadrant, on doubles
 // (the lanes run the same template; tools/lanes_check.cpp compares their lines).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "astro/vsop87.h"
 
 #include <gtest/gtest.h>

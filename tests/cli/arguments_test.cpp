@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's own answers on the real binary: help and version, and
 // arguments refused with one line and the usage status, leaving every file as
 // it was.
@@ -225,7 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
             "JobsHuge", {"-j", "99999999999999999999"}, "-j", "99999999999999999999", "256"},
         RefusedCase{"JobsWithASign", {"-j", "+4"}, "-j", "+4", "256"},
         RefusedCase{"TheoryWithAFileButNoRun", {"-t", "precise", "-o", "x.dat"}, "-o", ""},
-        RefusedCase{"NotAnOptionAfterTheory", {"-t", "precise", "extra"}, "extra", ""}),
+        RefusedCase{"NotAnOptionAfterTheory", {"-t", "precise", "extra"}, "extra", ""},
+        // The precise theory holds only the years of its stated accuracy.
+        RefusedCase{"PreciseFarFuture",
+                    {"-d", "30000-01-01", "-t", "precise", "-p", "3"},
+                    "-d",
+                    "30000-01-01",
+                    "1000 - 2999"},
+        RefusedCase{"PreciseDayBeforeItsFirst",
+                    {"-t", "precise", "-p", "1", "-d", "0999-12-31"},
+                    "-d",
+                    "0999-12-31",
+                    "1000 - 2999"},
+        RefusedCase{"PreciseDayAfterItsLast",
+                    {"-t", "precisa", "-p", "7", "-d", "3000-01-01"},
+                    "-d",
+                    "3000-01-01",
+                    "1000 - 2999"},
+        RefusedCase{"PreciseCalendarsStart",
+                    {"--theory=PRECISE", "-p", "2", "-d", "-32768-01-01"},
+                    "-d",
+                    "-32768-01-01",
+                    "1000 - 2999"}),
     ByName{});
 
 TEST_P(RefusedArguments, OneLineNamingTheOptionAndValueThenTheHintWithStatus64) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """CSV rows as programs for data read them: from 1583 to 2199, every date is a
 civil date one day after the row before, its Julian Day is that date's, and
 pandas parses the date column into datetime64.

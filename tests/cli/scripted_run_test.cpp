@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted runs on the real binary: the day lines and file lines of the asked
 // days, byte for byte those the interactive program writes for the same days;
 // standard input left alone; stop signals and failures as in the day loop.
@@ -625,6 +626,70 @@ TEST_P(OutputIsTheScreen, IsRefusedWithOneLineAndTheFileKeepsWhatItHeld) {
   EXPECT_EQ(read_whole_file(dir / "log"), old_log) << "the file lost what it held";
   EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
   EXPECT_TRUE(notice.starts_with("tarvo: -o '" + std::string(c.output) + "' ")) << notice;
+}
+
+// A precise run that reaches the theory's last day ends after its whole line,
+// with a notice naming that day and status 0, as the calendar's end ends a run;
+// a run that ends before it says nothing.
+struct TheoryEndCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  std::size_t lines;
+  std::string last_date;
+  bool notice;
+};
+
+class PreciseRange : public ::testing::TestWithParam<TheoryEndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PreciseRange,
+    ::testing::Values(
+        TheoryEndCase{"UntilPastItsLastDay",
+                      {"-t", "precise", "-p", "4", "-d", "2999-12-29", "-u", "3005-01-01"},
+                      3,
+                      "31.12.2999",
+                      true},
+        TheoryEndCase{"CountPastItsLastDay",
+                      {"-t", "precise", "-p", "1", "-d", "2999-12-20", "-n", "100"},
+                      12,
+                      "31.12.2999",
+                      true},
+        TheoryEndCase{"StepsPastItsLastDay",
+                      {"-t", "precise", "-p", "6", "-d", "2999-12-01", "-s", "7", "-n", "9"},
+                      5,
+                      "29.12.2999",
+                      true},
+        TheoryEndCase{"EndsOnItsLastDay",
+                      {"-t", "precise", "-p", "2", "-d", "2999-12-30", "-u", "2999-12-31"},
+                      2,
+                      "31.12.2999",
+                      false},
+        TheoryEndCase{
+            "ClassicGoesOn", {"-p", "2", "-d", "2999-12-30", "-n", "3"}, 3, " 1. 1.3000", false}),
+    ByName{});
+
+TEST_P(PreciseRange, EndsAfterTheLastDayItCoversWithANotice) {
+  const TheoryEndCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> arguments = c.arguments;
+  arguments.insert(arguments.end(), {"-o", "tarvo.dat"});
+  Child child(dir, running(arguments));
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ended_by_exit(ending));
+  EXPECT_EQ(ending->status, 0);
+  std::vector<std::string> shown = tarvo::testing::split_lines(child.screen(), "\n");
+  ASSERT_EQ(shown.size(), c.lines) << child.screen();
+  EXPECT_EQ(date_of(shown.back()), c.last_date);
+  if (c.notice) {
+    EXPECT_EQ(child.notice(),
+              "tarvo: teoria precisa se opreste la 31.12.2999, ultima zi pe care o acopera\n");
+  } else {
+    EXPECT_EQ(child.notice(), "");
+  }
+  std::optional<std::string> file = read_whole_file(dir / "tarvo.dat");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file_days(*file).whole.size(), shown.size());
+  EXPECT_EQ(file_days(*file).cut_short, "");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names the cases of a parameterised test by their `name` field, so that a
 // failure says which row of the table failed: in the test's name (ByName) and
 // where GoogleTest prints the parameter (PrintTo).

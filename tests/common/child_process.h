@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every harness that runs the real binary as a child process shares: the
 // arguments made before the fork, the start a shell would give it, reading its
 // output as it comes, one deadline for the whole case, and how it ended.

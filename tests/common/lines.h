@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's output taken apart the same way by every suite: a text cut into
 // its lines, and the date field of a result line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a terminal shows for a run of output bytes: the bytes are played into a
 // terminal emulator (libvterm, an xterm-like one) and its screen is read back.
 // Tests compare what the user sees, not the sequences that drew it.

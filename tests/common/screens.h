@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's fixed texts as every test suite expects them, written out once:
 // the title screen, the dialogue's prompts and the closing, with LF line ends as
 // the program writes them (a terminal shows them with CR LF).

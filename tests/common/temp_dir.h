@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory for one test case, removed with everything in it at the end.
 #pragma once
 

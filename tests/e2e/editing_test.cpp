@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entries typed on a real terminal and edited there: what each key does, pasted
 // and typed-ahead text, Ctrl-Z and fg, lines wider than the screen. What the
 // terminal shows is compared, rendered by a terminal emulator, not the bytes
@@ -5,6 +6,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -266,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "3 " + std::string(39, 'x') + "z"}),
     ByName{});
 
-TEST(DumbTerminal, EntryIsLeftToTheTerminalsOwnLineEditingWithoutEscapeSequences) {
+TEST(DumbTerminal, ItsEraseKeyErasesAndNoEscapeSequenceIsSent) {
   SessionSetup dumb;
   dumb.term = "dumb";
   PtySession session(dumb);
@@ -280,6 +282,66 @@ TEST(DumbTerminal, EntryIsLeftToTheTerminalsOwnLineEditingWithoutEscapeSequences
   EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
   session.send("12\n31\n3\n");
   EXPECT_TRUE(finish_run(session, "  Marte 31.12.1994: "));
+}
+
+// A terminal the program knows no cursor motions for still edits: characters,
+// Backspace echoed as BS SP BS, Enter; arrows and other sequences change
+// nothing, and not one escape sequence reaches the terminal.
+struct PlainTerminalCase {
+  const char* name;
+  std::optional<std::string> term;
+};
+
+void PrintTo(const PlainTerminalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalWithoutMotions : public ::testing::TestWithParam<PlainTerminalCase> {};
+
+TEST_P(TerminalWithoutMotions, EditsTheEntryPlainlyAndIgnoresArrowKeys) {
+  SessionSetup setup;
+  setup.term = GetParam().term;
+  PtySession session(setup);
+  ASSERT_TRUE(at_year_prompt(session));
+  session.send("19" + left + "\x1b[A\x1bOP" + home + "95\x7f" + "4\r");
+  ASSERT_TRUE(session.wait_for("LUNA = ")) << session.output();
+  EXPECT_NE(session.output().find("ANUL = 1995\b \b4\r"), std::string::npos) << session.output();
+  session.send("12" + right + "\r31\x1b[D\r3\x1b]0;title\x07\r");
+  ASSERT_TRUE(finish_run(session, "  Marte 31.12.1994: "));
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalWithoutMotions,
+                         ::testing::Values(PlainTerminalCase{"Dumb", "dumb"},
+                                           PlainTerminalCase{"Unset", std::nullopt},
+                                           PlainTerminalCase{"Unknown", "tarvo-terminal-of-2031"}),
+                         ByName{});
+
+// An entry pasted taller than the window, then edited: the line holds what the
+// window's rows can show with the prompt, and is drawn on exactly those rows.
+TEST(TallEntry, HoldsWhatTheWindowShowsAndIsDrawnOnItsOwnRows) {
+  constexpr int rows = 5, columns = 20;
+  PtySession session;
+  session.resize(rows, columns);
+  ASSERT_TRUE(at_year_prompt(session));
+  session.send("1994 " + std::string(200, 'x'));
+  ASSERT_TRUE(session.wait_for(std::string(20, 'x'))) << session.output();
+  session.send(home + del + "1" + end + "\r");
+  ASSERT_TRUE(session.wait_for("LUNA = ")) << session.output();
+
+  // The year prompt takes 39 cells; with the cursor behind the line, 60 are left.
+  std::string year = "1994 " + std::string(55, 'x');
+  std::string text = screens::dialogue_to_year + year + "\n" + prompt_blanks + "LUNA = ";
+  screens::Rendered meant =
+      screens::render(std::string(clear_screen) + screens::as_terminal_shows(text), rows, columns);
+  std::string dialogue = session.output().substr(session.output().find(clear_screen, 1));
+  screens::Rendered shown = screens::render(dialogue, rows, columns);
+  EXPECT_EQ(shown.text(), meant.text());
+  EXPECT_EQ(shown.cursor_row, meant.cursor_row);
+  EXPECT_EQ(shown.cursor_column, meant.cursor_column);
+  session.send("12\r31\r3\r");
+  EXPECT_TRUE(finish_run(session, "Marte 31.12.1994"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run leaves on the terminal it shares with its shell: nothing. However
 // it ends (a key, a stop signal, a signal nobody expected, SIGKILL), the
 // terminal's modes are back (except under SIGKILL, which nothing survives) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/e2e/pty_session.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tarvo::e2e {
@@ -185,6 +188,23 @@ bool PtySession::wait_for(std::string_view text) {
       return true;
     }
     if (deadline_at_.passed() || !read_output(milliseconds{100})) return false;
+  }
+}
+
+void PtySession::read_slowly(int bytes_per_second, milliseconds duration) {
+  constexpr milliseconds period{5};
+  const auto budget = static_cast<std::size_t>(bytes_per_second) * 5 / 1000;
+  std::array<char, 65536> chunk;
+  auto next = std::chrono::steady_clock::now();
+  const auto end = next + duration;
+  while (!master_closed_ && next < end) {
+    std::this_thread::sleep_until(next);
+    next += period;
+    pollfd request{master_, POLLIN, 0};
+    if (::poll(&request, 1, 0) <= 0) continue;
+    ssize_t n = ::read(master_, chunk.data(), std::min(budget, chunk.size()));
+    if (n > 0) output_.append(chunk.data(), static_cast<std::size_t>(n));
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) master_closed_ = true;
   }
 }
 

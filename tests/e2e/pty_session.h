@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real tarvo binary on a pseudo-terminal, the way a user at a terminal
 // runs it: its standard input, output and error are the terminal's slave side,
 // its working directory is a fresh temporary directory, and the test types on
@@ -64,6 +65,10 @@ class PtySession {
   // found by the previous call. False when the deadline passes or the program's
   // side closes first.
   bool wait_for(std::string_view text);
+
+  // Reads the output for `duration` at no more than `bytes_per_second`, as a
+  // slow terminal (a serial line, a remote one) would take it in.
+  void read_slowly(int bytes_per_second, std::chrono::milliseconds duration);
 
   // Types `bytes` in one write.
   void send(std::string_view bytes);

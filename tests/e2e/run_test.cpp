@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Whole runs on a real terminal: the dialogue with the terminal's own line
 // editing, the day loop, the keys and signals that end it, and the results file.
 #include <signal.h>
 
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <string>
@@ -115,6 +117,40 @@ INSTANTIATE_TEST_SUITE_P(
                       StopKeyCase{"CtrlV", "\x16"}, StopKeyCase{"UpArrow", "\x1b[A"},
                       StopKeyCase{"ApplicationF1", "\x1bOP"}),
     ByName{});
+
+// A terminal that takes the lines more slowly than they are computed: the key
+// stops the run between two of the pieces the screen is written in, and the
+// file holds exactly the days the screen showed.
+class StopKeyOnASlowTerminal : public ::testing::TestWithParam<StopKeyCase> {};
+
+TEST_P(StopKeyOnASlowTerminal, LeavesInTheFileTheDaysTheScreenShowed) {
+  PtySession session;
+  ASSERT_TRUE(enter_dialogue(session, {"1994\n", "12\n", "31\n", "3\n"}));
+  ASSERT_TRUE(session.wait_for(fifth_day_on_screen)) << session.output();
+  session.read_slowly(20000, std::chrono::milliseconds{1000});
+  session.send(GetParam().bytes);
+  session.read_slowly(20000, std::chrono::milliseconds{300});
+
+  ASSERT_EQ(session.wait_for_exit(), "exit status 0");
+  EXPECT_TRUE(session.output().ends_with("\r\n\r\n" + std::string(closing_line)));
+  std::vector<std::string> screen_lines = day_lines_before_closing(session.output());
+  std::optional<std::string> file = session.results_file();
+  ASSERT_TRUE(file.has_value());
+  std::vector<std::string> file_lines = split_lines(*file);
+  ASSERT_EQ(file_lines.size(), screen_lines.size());
+  EXPECT_GE(file_lines.size(), 100u);  // a second at 20 kB/s, some 250 lines
+  for (std::size_t i = 0; i < file_lines.size(); ++i) {
+    // The name and the date: "  Marte 31.12.1994"
+    ASSERT_EQ(file_lines[i].substr(0, 18), screen_lines[i].substr(0, 18)) << "line " << i;
+  }
+  EXPECT_EQ(lines_without_shape(screen_lines, screen_line_shape("Marte")), "");
+  EXPECT_EQ(modes_left(session), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StopKeyOnASlowTerminal,
+                         ::testing::Values(StopKeyCase{"Letter", "q"},
+                                           StopKeyCase{"CtrlC", "\x03"}),
+                         ByName{});
 
 struct StopSignalCase {
   const char* name;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps and texts the end-to-end cases share: the title screen as the
 // terminal shows it, the dialogue, and the shapes of the result lines.
 #pragma once

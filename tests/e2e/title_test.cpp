@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title screen on a real terminal: what it shows, and what each key does there.
 #include <signal.h>
 #include <termios.h>

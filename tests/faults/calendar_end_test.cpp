@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar's last year: the run ends by itself after 31 December 32767.
 #include <ostream>
 

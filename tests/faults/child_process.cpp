@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/faults/child_process.h"
 
 #include <fcntl.h>
@@ -175,7 +176,7 @@ Child::Child(const TempDir& dir, const ChildSetup& setup) : deadline_(case_deadl
   } else if (setup.notice == Notice::terminal) {
     // The slave side is closed here once forked, so the master reports the end
     // (EIO) as soon as the program has closed its standard error.
-    testing::PseudoTerminal terminal = testing::open_pseudo_terminal();
+    testing::PseudoTerminal terminal = testing::open_pseudo_terminal(25, setup.notice_columns);
     child_ends[2] = terminal.slave;
     notice_fd_ = terminal.master;
     set_nonblocking(notice_fd_);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real tarvo binary as a child process in a fresh temporary directory,
 // with its standard streams and limits set up per case, and talks to it: types
 // input, reads the screen, sends signals, and collects how it ended.
@@ -74,6 +75,8 @@ struct ChildSetup {
   bool nonblocking_screen = false;
   // The screen pipe's capacity in bytes (F_SETPIPE_SZ), when given.
   std::optional<int> screen_pipe_size;
+  // The width of the notice's terminal (Notice::terminal).
+  int notice_columns = 80;
   // The command-line arguments after the program's name; none for the
   // interactive program.
   std::vector<std::string> arguments;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input that is missing, empty, endless, unreadable or hostile: a
 // notice and a status, or a defined run; never a hang, a crash, or memory that
 // grows with the length of a line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The results file fails: it cannot be created, the disk is full, or the file
 // size limit cuts a write short.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen fails: a pipe nobody reads, a full device, no descriptor at all,
 // or a pipe closed in the middle of a run.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program shares with its caller and with other runs: the open
 // descriptions of its standard streams, the signals it was told to ignore, the
 // results file in the directory. It changes nothing on what others hold, waits

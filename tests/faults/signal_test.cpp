@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stop signals: in the middle of a long run the current day is finished and
 // the file closed whole; before the day loop the run ends at once. Either way
 // the program then dies by the signal itself, so that its caller (a shell

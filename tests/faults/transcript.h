@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program shows and writes, taken apart: the fixed texts of the title
 // and the dialogue, the day lines of the screen and of the results file, and the
 // check that the file holds nothing but days the screen showed.

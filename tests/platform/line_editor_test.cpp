@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor driven through a terminal double: what each key does to the
 // line, what stays unread, and what the screen shows, rendered by a terminal
 // emulator, after any mix of edits at any width.
@@ -58,6 +59,7 @@ class ScriptedTerminal final : public EditorTerminal {
   bool byte_ready() override { return pasted && next_ < typed_.size() && !stop_pending(); }
   int resumes() override { return resumes_; }
   int columns() override { return width_; }
+  int rows() override { return window_rows; }
   void draw(std::string_view bytes) override { drawn.append(bytes); }
 
   std::string unread() const { return typed_.substr(next_); }
@@ -66,6 +68,7 @@ class ScriptedTerminal final : public EditorTerminal {
   std::string drawn;
   bool pasted = false;
   std::size_t stop_at = std::string::npos;
+  int window_rows = 0;  // not known
 
  private:
   bool stop_pending() const { return !stopped_ && next_ == stop_at; }
@@ -191,8 +194,8 @@ TEST(LineEditor, IgnoresCharactersBeyondItsRoomButNotTheEnter) {
 // What the screen shows when `prompt` and then `line` are written plainly, and
 // the cursor is moved to the `cursor`th character of the line.
 screens::Rendered plainly_shown(std::string_view prompt, const std::string& line,
-                                std::size_t cursor, int width) {
-  screens::Rendered shown = screens::render(std::string(prompt) + line, 25, width);
+                                std::size_t cursor, int width, int rows = 25) {
+  screens::Rendered shown = screens::render(std::string(prompt) + line, rows, width);
   std::size_t cell = prompt.size() + cursor;
   shown.cursor_row = static_cast<int>(cell / static_cast<std::size_t>(width));
   shown.cursor_column = static_cast<int>(cell % static_cast<std::size_t>(width));
@@ -203,6 +206,7 @@ screens::Rendered plainly_shown(std::string_view prompt, const std::string& line
 struct Model {
   std::string line;
   std::size_t cursor = 0;
+  std::size_t most_characters = std::string::npos;  // what the window leaves the line
 
   void apply(std::string_view key) {
     if (key == keys::left) {
@@ -220,7 +224,7 @@ struct Model {
     } else if (key == "\x15") {
       line.erase(0, cursor);
       cursor = 0;
-    } else {
+    } else if (line.size() < most_characters) {
       line.insert(cursor, key);
       cursor += key.size();
     }
@@ -235,10 +239,11 @@ struct WidthCase {
   int width;
   std::string_view prompt;
   bool without_left_motion = false;  // a description without cub1
+  int rows = 25;                     // of the window
 };
 
 void PrintTo(const WidthCase& c, std::ostream* out) {
-  *out << c.width << " columns, prompt of " << c.prompt.size()
+  *out << c.width << " columns, " << c.rows << " rows, prompt of " << c.prompt.size()
        << (c.without_left_motion ? ", no left motion" : "");
 }
 
@@ -247,14 +252,17 @@ class DrawnLine : public ::testing::TestWithParam<WidthCase> {};
 // Random edits, a few keys at a time and in pasted runs, on lines up to several
 // rows long; after each run of keys the screen must show exactly the prompt and
 // the line as if written plainly, with the cursor on the character it edits.
+// In a window lower than the line would be, the line holds what fits.
 TEST_P(DrawnLine, ShowsThePromptAndTheLineAsWrittenPlainlyWithTheCursorInPlace) {
   const int width = GetParam().width;
+  const int rows = GetParam().rows;
   const std::string_view prompt = GetParam().prompt;
   const std::string_view moves[] = {keys::left,      keys::right, keys::home, keys::end,
                                     keys::backspace, keys::del,   "\x15"};
   std::mt19937 random(20261222u + static_cast<unsigned>(width));
   for (int trial = 0; trial < 150; ++trial) {
     Model model;
+    model.most_characters = static_cast<std::size_t>(rows * width) - 1 - prompt.size();
     std::string typed;
     int count = std::uniform_int_distribution<int>(1, 4 * width)(random);
     for (int k = 0; k < count; ++k) {
@@ -269,31 +277,34 @@ TEST_P(DrawnLine, ShowsThePromptAndTheLineAsWrittenPlainlyWithTheCursorInPlace) 
     }
     ScriptedTerminal terminal(typed, width);
     terminal.pasted = trial % 2 == 1;
+    terminal.window_rows = rows;
     EditedLine line;
     platform::EditorSequences sequences = xterm_sequences;
     if (GetParam().without_left_motion) sequences.left_one_column.clear();
     platform::edit_line(terminal, sequences, prompt, line);
     ASSERT_EQ(std::string(line.text.data(), line.size), model.line) << "trial " << trial;
 
-    screens::Rendered shown = screens::render(std::string(prompt) + terminal.drawn, 25, width);
-    screens::Rendered meant = plainly_shown(prompt, model.line, model.cursor, width);
+    screens::Rendered shown = screens::render(std::string(prompt) + terminal.drawn, rows, width);
+    screens::Rendered meant = plainly_shown(prompt, model.line, model.cursor, width, rows);
     ASSERT_EQ(shown.text(), meant.text()) << "trial " << trial;
     ASSERT_EQ(shown.cursor_row, meant.cursor_row) << "trial " << trial;
     ASSERT_EQ(shown.cursor_column, meant.cursor_column) << "trial " << trial;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, DrawnLine,
-                         ::testing::Values(WidthCase{80, "ANUL = "},
-                                           WidthCase{80, planet_prompt_width},
-                                           WidthCase{33, planet_prompt_width},
-                                           WidthCase{20, "LUNA = "}, WidthCase{20, "LUNA = ", true},
-                                           WidthCase{9, ""}),
-                         [](const auto& tested) {
-                           return std::to_string(tested.param.width) + "ColumnsPrompt" +
-                                  std::to_string(tested.param.prompt.size()) +
-                                  (tested.param.without_left_motion ? "NoLeftMotion" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Widths, DrawnLine,
+    ::testing::Values(WidthCase{80, "ANUL = "}, WidthCase{80, planet_prompt_width},
+                      WidthCase{33, planet_prompt_width}, WidthCase{20, "LUNA = "},
+                      WidthCase{20, "LUNA = ", true}, WidthCase{9, ""},
+                      WidthCase{20, "LUNA = ", false, 3},
+                      WidthCase{33, planet_prompt_width, true, 4}, WidthCase{12, "", false, 2}),
+    [](const auto& tested) {
+      return std::to_string(tested.param.width) + "ColumnsPrompt" +
+             std::to_string(tested.param.prompt.size()) +
+             (tested.param.without_left_motion ? "NoLeftMotion" : "") +
+             (tested.param.rows != 25 ? std::to_string(tested.param.rows) + "Rows" : "");
+    });
 
 TEST(LineEditor, EnterOnALineThatFillsItsRowTakesTheCursorToTheNextRowOnce) {
   for (std::size_t typed_size : {13u, 14u, 15u}) {
@@ -324,6 +335,101 @@ TEST(LineEditor, AfterAStopAndAContinueDrawsThePromptAndTheLineAgainWithTheCurso
             "ANUL = 1994\n");
   EXPECT_EQ(shown.cursor_row, 5);
   EXPECT_EQ(shown.cursor_column, 0);
+}
+
+// The whole line is drawn again on each change: that must stay a handful of
+// bytes beyond the prompt and the line, wherever the cursor goes.
+TEST(LineEditor, DrawsLittleMoreThanThePromptAndTheLinePerKey) {
+  const std::string prompt(32, ' ');
+  const std::string typed[] = {"1",
+                               "9",
+                               "9",
+                               "4",
+                               std::string(keys::home),
+                               std::string(keys::end),
+                               std::string(keys::left),
+                               "\x7f",
+                               std::string(keys::right)};
+  std::string so_far;
+  std::size_t drawn_before = 0;
+  for (const std::string& key : typed) {
+    so_far += key;
+    ScriptedTerminal terminal(so_far, 80);
+    EditedLine line;
+    platform::edit_line(terminal, xterm_sequences, prompt + "ANUL = ", line);
+    std::size_t for_key = terminal.drawn.size() - std::min(drawn_before, terminal.drawn.size());
+    EXPECT_LE(for_key, prompt.size() + 7 + line.size + 16) << "after " << so_far;
+    drawn_before = terminal.drawn.size();
+  }
+}
+
+// A terminal without cursor motions (a dumb one, one without a description)
+// gets no escape sequence: the characters as they come, BS SP BS for each one
+// erased, a line end for Enter; the keys that move the cursor change nothing.
+struct PlainCase {
+  const char* name;
+  std::string typed;
+  std::string line;
+  std::string drawn;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PlainTerminal : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainTerminal, EchoesAtTheEndWithoutEscapeSequences) {
+  ScriptedTerminal terminal(GetParam().typed + "\r", 80);
+  EditedLine line;
+  EXPECT_EQ(platform::edit_line(terminal, {}, "ANUL = ", line), LineEnd::enter);
+  EXPECT_EQ(std::string(line.text.data(), line.size), GetParam().line);
+  EXPECT_EQ(terminal.drawn, GetParam().drawn);
+  EXPECT_EQ(terminal.drawn.find('\x1b'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlainTerminal,
+                         ::testing::Values(PlainCase{"Characters", "1994", "1994", "1994\r\n"},
+                                           PlainCase{"BackspaceAsDelAndAsCtrlH",
+                                                     "19955\x7f\x08"
+                                                     "4",
+                                                     "1994", "19955\b \b\b \b4\r\n"},
+                                           PlainCase{"BackspaceOnAnEmptyLineDrawsNothing",
+                                                     "\x7f"
+                                                     "7",
+                                                     "7", "7\r\n"},
+                                           PlainCase{"ArrowsAndOtherSequencesAreIgnored",
+                                                     "19" + keys::left + keys::home +
+                                                         "\x1b[A\x1bOP\x1b]0;t\x07" + keys::del +
+                                                         "94",
+                                                     "1994", "1994\r\n"},
+                                           PlainCase{"CtrlUAndCtrlW",
+                                                     "12 34\x17\x15"
+                                                     "5",
+                                                     "5", "12 34\b \b\b \b\b \b\b \b\b \b5\r\n"},
+                                           PlainCase{"Utf8CharacterIsErasedAsOneColumn",
+                                                     "1\xc4\x83\x7f", "1", "1\xc4\x83\b \b\r\n"}),
+                         testing::ByName{});
+
+TEST(PlainTerminal, AfterAStopAndAContinueWritesThePromptAndTheLineOnTheNewRow) {
+  ScriptedTerminal terminal("19\x1b[D94\r", 80);
+  terminal.stop_at = 2;
+  EditedLine line;
+  platform::edit_line(terminal, {}, "ANUL = ", line);
+  EXPECT_EQ(std::string(line.text.data(), line.size), "1994");
+  EXPECT_EQ(terminal.drawn,
+            "19" + std::string(ScriptedTerminal::shell_lines) + "\rANUL = 1994\r\n");
+}
+
+// A window too low for the prompt and a character behind it: the line is
+// drawn plainly rather than over rows the cursor cannot reach.
+TEST(LineEditor, InAWindowLowerThanThePromptDrawsPlainly) {
+  ScriptedTerminal terminal("3" + std::string(keys::home) + "\r", 40);
+  terminal.window_rows = 1;
+  EditedLine line;
+  platform::edit_line(terminal, xterm_sequences, planet_prompt_width, line);
+  EXPECT_EQ(std::string(line.text.data(), line.size), "3");
+  EXPECT_EQ(terminal.drawn, "3\r\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """How far tarvo's low-precision theory is from a modern ephemeris.
 
 Runs `tarvo --csv` (the program's own days, every value at full precision) for
@@ -17,8 +18,10 @@ print it to: the right ascension's difference in minutes of time and the
 declination's in minutes of arc (largest and 95th percentile), with the date
 and the distance of the largest separation.
 
-The tables also go to a file (docs/accuracy.md by default) and the
-separations over time to a picture (docs/accuracy.png).
+The tables also go to a file (build/accuracy/pyephem.md by default) and the
+separations over time to a picture (build/accuracy/pyephem.png). The page in
+docs/ is written by tools/accuracy/measure.py, which measures against JPL's
+DE405 and takes these tables from here.
 
 What is compared with what:
 
@@ -43,7 +46,7 @@ applies Delta T; the theory uses the Julian Day as it is.
 
 Run from anywhere, with Debian's Python 3 and python3-ephem, python3-matplotlib:
 
-  /usr/bin/python3 tools/accuracy/compare.py
+  /usr/bin/python3 tools/accuracy/compare.py [--theory precise]
 """
 
 import argparse
@@ -78,10 +81,12 @@ class Failure(Exception):
     """A problem to report in one line, ending the run with status 1."""
 
 
-def theory_places(tarvo, planet, first_year, last_year, step):
+def theory_places(tarvo, planet, first_year, last_year, step, theory="classic"):
     """Rows (jd, ra_hours, dec_deg, phase_deg, mag, distance_au) from tarvo --csv."""
     command = [str(tarvo), "-p", str(planet), "-d", f"{first_year:04d}-01-01",
                "-u", f"{last_year:04d}-12-31", "-s", str(step), "--csv"]
+    if theory != "classic":
+        command[1:1] = ["-t", theory]
     # A scripted run without -o writes no results file; the scratch directory
     # only keeps the run away from the caller's files.
     with tempfile.TemporaryDirectory() as scratch:
@@ -150,9 +155,9 @@ def separation_arcmin(ra1, dec1, ra2, dec2):
     return np.degrees(np.arctan2(sine, cosine)) * 60.0
 
 
-def compare_planet(tarvo, planet, first_year, last_year, step):
+def compare_planet(tarvo, planet, first_year, last_year, step, theory_name="classic"):
     name, body_class = PLANETS[planet]
-    theory = theory_places(tarvo, planet, first_year, last_year, step)
+    theory = theory_places(tarvo, planet, first_year, last_year, step, theory_name)
     jds = theory[:, 0]
     reference = reference_places(body_class, jds, sun_distances(jds))
     separation = separation_arcmin(np.radians(theory[:, 1] * 15.0), np.radians(theory[:, 2]),
@@ -250,10 +255,14 @@ def main():
                         help="comma-separated planet numbers, 1 Mercury .. 7 Neptune (default all)")
     parser.add_argument("--tarvo", type=pathlib.Path, default=REPO / "build" / "app" / "tarvo",
                         help="the tarvo executable (default build/app/tarvo)")
-    parser.add_argument("--table", type=pathlib.Path, default=REPO / "docs" / "accuracy.md",
-                        help="where to write the table (default docs/accuracy.md)")
-    parser.add_argument("--plot", type=pathlib.Path, default=REPO / "docs" / "accuracy.png",
-                        help="where to draw the separations (default docs/accuracy.png)")
+    parser.add_argument("--theory", default="classic",
+                        help="the theory, as tarvo -t names it (default classic)")
+    parser.add_argument("--table", type=pathlib.Path,
+                        default=REPO / "build" / "accuracy" / "pyephem.md",
+                        help="where to write the table (default build/accuracy/pyephem.md)")
+    parser.add_argument("--plot", type=pathlib.Path,
+                        default=REPO / "build" / "accuracy" / "pyephem.png",
+                        help="where to draw the separations (default build/accuracy/pyephem.png)")
     args = parser.parse_args()
     if args.last_year < args.first_year:
         parser.error("--to must not come before --from")
@@ -261,7 +270,8 @@ def main():
         parser.error("--step must be at least 1 day")
 
     try:
-        results = [compare_planet(args.tarvo, planet, args.first_year, args.last_year, args.step)
+        results = [compare_planet(args.tarvo, planet, args.first_year, args.last_year, args.step,
+                                  args.theory)
                    for planet in args.planets]
     except Failure as failure:
         print(f"compare.py: {failure}", file=sys.stderr)
@@ -269,7 +279,8 @@ def main():
 
     span_text = (f"{args.first_year}–{args.last_year}, every {args.step} days at 0h UT")
     table = markdown_table(results) + "\n" + coordinate_table(results)
-    heading = (f"tarvo against PyEphem {ephem.__version__}, {span_text} "
+    who = "tarvo" if args.theory == "classic" else f"tarvo -t {args.theory}"
+    heading = (f"{who} against PyEphem {ephem.__version__}, {span_text} "
                f"({len(results[0]['jds'])} instants per planet).\n\n")
     sys.stdout.write(heading + table)
     args.table.parent.mkdir(parents=True, exist_ok=True)
