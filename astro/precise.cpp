@@ -286,7 +286,7 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
       planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
       earth_(spacing(planet).earth_less_moon ? earth_less_moon_body : 0, spacing(planet).earth_days,
              spacing(planet).earth_nodes, series),
-      sun_velocity_(sun_velocity_body, 256, 12, series),
+      sun_velocity_(sun_velocity_body, 1024, 16, series),
       nutation_(nutation_body, 40, 32, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {

@@ -91,7 +91,8 @@ class Ephemeris {
   // (libnova's series, ecliptic of J2000, FK5 equinox; summed by astro/vsop87.h)
   // turned into the ICRS axes, through the Chebyshev segments of spacing();
   // tau iterated to 1e-12 day; the Sun's motion during tau from its barycentric
-  // velocity (ERFA eraEpv00, on 256-day segments), so the vector is the
+  // velocity (ERFA eraEpv00, on 1024-day segments of 16 nodes: within 3e-8
+  // AU/day of it, 30 microarcseconds of aberration), so the vector is the
   // barycentric one; eraLd for the Sun's deflection, eraAb for the annual
   // aberration with the Earth's barycentric velocity; IAU 2006 precession with
   // IAU 2000B nutation (eraNut00b on 40-day segments of 32 nodes, within 1
