@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "astro/vsop87.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <libnova/vsop87.h>
 
 #include <cmath>
 #include <string>
@@ -44,6 +46,29 @@ std::vector<double> table_days() {
   days.push_back(1000000.5);
   days.push_back(3500000.25);
   return days;
+}
+
+// The program's ln_calc_series is the one libnova's functions call, and it sums
+// what libnova's own (the next definition, in libnova) sums, bit for bit, over
+// terms of every size and arguments far beyond a turn.
+TEST(Interposition, ProgramsSeriesSumIsLibnovasBitForBit) {
+  using Sum = double (*)(const ln_vsop*, int, double);
+  const auto ours = reinterpret_cast<Sum>(dlsym(RTLD_DEFAULT, "ln_calc_series"));
+  const auto theirs = reinterpret_cast<Sum>(dlsym(RTLD_NEXT, "ln_calc_series"));
+  ASSERT_NE(ours, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  EXPECT_EQ(ours, &ln_calc_series);
+  EXPECT_NE(ours, theirs);
+  std::vector<ln_vsop> terms;
+  for (int i = 0; i < 997; ++i) {
+    terms.push_back({std::ldexp(1.0 + i % 7 * 0.13, -(i % 40)), 0.37 * i, 52.9 * i * i});
+  }
+  for (const double t : {-1.3, -0.37, 0.0, 0.0251, 0.99, 1.4}) {
+    EXPECT_EQ(ours(terms.data(), static_cast<int>(terms.size()), t),
+              theirs(terms.data(), static_cast<int>(terms.size()), t))
+        << t;
+  }
+  EXPECT_EQ(ours(terms.data(), 0, 0.5), 0.0);
 }
 
 class Series : public ::testing::TestWithParam<BodyCase> {};
