@@ -180,9 +180,12 @@ Spacing spacing(PlanetIndex planet) {
   // from Jupiter outwards but not for the planets that come nearer; and it costs
   // eraMoon98 at every instant (3 microseconds), three times what the Earth's 18
   // nodes a month cost summed together (astro/vsop87.h), so no planet uses it.
+  // Summed together, a segment's nodes cost by groups of four pairs: Mercury's
+  // 32 nodes over 64 days fill their four groups, a quarter less a day than 26
+  // over 48, at 0.44 mas where those kept 0.32.
   switch (planet) {
     case 1:
-      return {48, 26, 32, 18, false};
+      return {64, 32, 32, 18, false};
     case 2:
       return {64, 12, 32, 18, false};
     case 3:

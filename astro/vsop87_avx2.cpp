@@ -17,7 +17,7 @@ namespace {
 __m256d terms(const Four& four, __m256d time) {
   const __m256d argument =
       _mm256_add_pd(_mm256_load_pd(four.b), _mm256_mul_pd(_mm256_load_pd(four.c), time));
-  return _mm256_mul_pd(_mm256_load_pd(four.a), Sleef_cosd4_u10avx2(argument));
+  return _mm256_mul_pd(_mm256_load_pd(four.a), Sleef_cosd4_u35avx2(argument));
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void node_sums_of(const Four* fours, std::size_t groups, const Quad* rows, doubl
     const Four& four = fours[g];
     const __m256d phase =
         _mm256_add_pd(_mm256_load_pd(four.b), _mm256_mul_pd(_mm256_load_pd(four.c), time));
-    const Sleef___m256d_2 sine_cosine = Sleef_sincosd4_u10avx2(phase);
+    const Sleef___m256d_2 sine_cosine = Sleef_sincosd4_u35avx2(phase);
     _mm256_store_pd(sines, sine_cosine.x);
     _mm256_store_pd(cosines, sine_cosine.y);
     for (std::size_t j = 0; j < 4; ++j) {

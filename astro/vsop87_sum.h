@@ -20,7 +20,7 @@ struct alignas(32) Four {
 
 // The sum over the `count` groups of the terms A cos(B + C t), t in Julian
 // millennia: each argument rounded as the scalar product and sum are (no fused
-// multiply-add), the cosine SLEEF's (1.0 ulp), the partial sums of the lanes
+// multiply-add), the cosine SLEEF's (3.5 ulp), the partial sums of the lanes
 // added at the end.
 double vector_sum(const Four* fours, std::size_t count, double t);
 
