@@ -91,7 +91,7 @@ class NodeSampler {
 
   // The places at the nodes of the segment from `start` (days, TDB):
   // places[k] at start + length (chebyshev::node(k, count) + 1) / 2, k < count,
-  // within 3e-11 radian and 1e-11 AU of heliocentric() at those Julian days
+  // within 1e-10 radian and 1e-11 AU of heliocentric() at those Julian days
   // (taken together, the nodes' instants are the exact ones, which the last bit
   // of a Julian day, 40 microseconds, is not).
   void at_nodes(double start, Spherical* places) const;

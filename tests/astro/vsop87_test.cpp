@@ -124,10 +124,11 @@ double separation_microarcseconds(const astro::ApparentPlace& a, const astro::Ap
 }
 
 // libnova's own places, as where the tables cannot be taken, give the program's
-// places within 10 microarcseconds and 1e-11 AU over 7 years. What is left is
+// places within 10 microarcseconds and 3e-11 AU over 7 years. What is left is
 // when libnova sums: at a node's Julian day, whose last bit is 40 microseconds,
-// in which the Earth moves 8e-12 AU, 5 microarcseconds seen at Venus' nearest;
-// the sums at the nodes together take the nodes' instants to 1e-16 millennium.
+// in which the Earth moves 8e-12 AU, 5 microarcseconds seen at Venus' nearest,
+// and Mercury as much again; the sums at the nodes together take the nodes'
+// instants to 1e-16 millennium.
 TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
   const double start = 2460676.5;  // 2025 January 1
   for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
@@ -142,7 +143,7 @@ TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
       const astro::ApparentPlace place = libnova.place(start + 1.3 * i);
       const astro::ApparentPlace& expected = places[static_cast<std::size_t>(i)];
       ASSERT_LT(separation_microarcseconds(place, expected), 10) << planet << " " << i;
-      ASSERT_NEAR(place.geocentric_distance, expected.geocentric_distance, 1e-11)
+      ASSERT_NEAR(place.geocentric_distance, expected.geocentric_distance, 3e-11)
           << planet << " " << i;
       ASSERT_NEAR(place.phase_angle, expected.phase_angle, 10e-6 / 3600) << planet << " " << i;
       ASSERT_NEAR(place.magnitude, expected.magnitude, 1e-9) << planet << " " << i;
@@ -152,9 +153,9 @@ TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
 }
 
 // The nodes summed together are the places summed one by one, within what the
-// two summations' instants differ by (above: Mercury moves 1.6e-11 radian in the
-// last bit of a Julian day), to 3e-11 radian and 1e-11 AU, at every node of
-// segments of the program's lengths and counts, a century apart.
+// two summations' instants differ by (above: Mercury at perihelion moves 5e-11
+// radian in the last bit of a Julian day), to 1e-10 radian and 1e-11 AU, at
+// every node of segments of the program's lengths and counts, a century apart.
 TEST(Nodes, TogetherAreThePlacesOneByOne) {
   for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
     const astro::precise::Spacing spacing = astro::precise::spacing(planet);
@@ -170,7 +171,7 @@ TEST(Nodes, TogetherAreThePlacesOneByOne) {
           const double day = start + length * (std::cos(M_PI * (k + 0.5) / count) + 1) / 2;
           const Spherical alone = astro::vsop87::heliocentric(body, day);
           const Spherical& together = places[static_cast<std::size_t>(k)];
-          constexpr double tolerance = 3e-11;  // radians
+          constexpr double tolerance = 1e-10;  // radians
           EXPECT_NEAR(
               std::remainder(together.longitude - alone.longitude, 360.0) * radians_per_degree, 0,
               tolerance)
