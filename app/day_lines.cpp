@@ -99,9 +99,9 @@ struct DayLines::Block {
   std::vector<double> julian_days;  // which days get a CSV row
 };
 
-// Where the next block starts. Dates are stepped one by one, as the sequence
-// steps them, so that a typed day beyond its month's end walks on just as it
-// would on one thread; a block's worth of steps is a few microseconds.
+// Where the next block starts: a real date and the ones after it are counted
+// in days; a typed day beyond its month's end is stepped one by one, as the
+// sequence steps it, so that it walks on just as it would on one thread.
 struct DayLines::Cursor {
   std::mutex mutex;
   DaySpan span;
@@ -129,17 +129,37 @@ struct DayLines::Cursor {
     claim.end = SequenceEnd::none;
     const std::int64_t wanted = std::min(left, block_days);
     LoopDate date = next_date;
-    for (;;) {
-      ++claim.count;
-      if (claim.count == wanted) {
-        left -= wanted;
-        if (left == 0) claim.end = SequenceEnd::days_done;
-        if (left > 0 && !step(date)) claim.end = last_date_end;
-        break;
-      }
-      if (!step(date)) {
+    if (is_real_date(date)) {
+      // Counted in days: a real date and the days after it are whole numbers apart.
+      const std::int64_t first = loop_day_number(date);
+      const std::int64_t last = loop_day_number(span.last);
+      const std::int64_t within = first > last ? 0 : (last - first) / span.step + 1;
+      claim.count = static_cast<int>(std::min(wanted, within));
+      left -= claim.count;
+      const std::int64_t next = first + claim.count * span.step;
+      if (claim.count < wanted || (left > 0 && next > last)) {
         claim.end = last_date_end;
-        break;
+      } else if (left == 0) {
+        claim.end = SequenceEnd::days_done;
+      } else {
+        date = loop_date_of(next);
+      }
+    } else {
+      // A typed day beyond its month's end (or before its start) walks on as
+      // the stepper walks it, day by day.
+      for (;;) {
+        ++claim.count;
+        if (claim.count == wanted) {
+          left -= wanted;
+          if (left == 0) claim.end = SequenceEnd::days_done;
+          if (left > 0 && !step(date)) claim.end = last_date_end;
+          break;
+        }
+        if (!step(date)) {
+          left -= claim.count;
+          claim.end = last_date_end;
+          break;
+        }
       }
     }
     next_date = date;
@@ -149,6 +169,11 @@ struct DayLines::Cursor {
   }
 
   bool step(LoopDate& date) const { return step_days(date, span.step, span.last); }
+
+  static bool is_real_date(const LoopDate& date) {
+    return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+           date.day <= month_length(date.month, leap_year_of(date.year));
+  }
 };
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)

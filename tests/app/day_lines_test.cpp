@@ -88,6 +88,11 @@ std::int64_t days_to_the_end(const LoopDate& start, std::int64_t step) {
   return (loop_day_number(last_loop_date) - loop_day_number(start)) / step + 1;
 }
 
+// The lines from `start` to `last`, `step` days apart.
+std::int64_t days_to(const LoopDate& start, const LoopDate& last, std::int64_t step) {
+  return (loop_day_number(last) - loop_day_number(start)) / step + 1;
+}
+
 Computation on_threads(int jobs) {
   Computation computation;
   computation.jobs = jobs;
@@ -189,6 +194,25 @@ TEST(LinesOnThreads, AKeyStopsTheProgramAtTheSameLine) {
       EXPECT_EQ(split_lines(outcome.file).size(), static_cast<std::size_t>(key_after));
       EXPECT_TRUE(outcome.screen == outcomes[0].screen) << key_after;
       EXPECT_TRUE(outcome.file == outcomes[0].file) << key_after;
+    }
+  }
+}
+
+// Blocks of the precise theory up to its last day, consecutive and at a step:
+// the same lines and the same end on any number of threads.
+TEST(LinesOnThreads, EndAtThePreciseTheorysLastDay) {
+  Computation precise;
+  precise.theory = Theory::precise;
+  for (std::int64_t step : {1, 3}) {
+    const DaySpan span{.planet = 4, .start = {2998, 10, 1}, .step = step};
+    const Written one = write_lines(span, precise, LineKind::result_lines, 1, endless);
+    EXPECT_EQ(one.end, SequenceEnd::theory_ended);
+    EXPECT_EQ(one.lines, days_to({2998, 10, 1}, {2999, 12, 31}, step));
+    for (int jobs : {2, 8}) {
+      const Written many = write_lines(span, precise, LineKind::result_lines, jobs, endless);
+      EXPECT_EQ(many.end, one.end) << jobs << " jobs";
+      EXPECT_TRUE(many.screen == one.screen) << jobs << " jobs, step " << step;
+      EXPECT_TRUE(many.file == one.file) << jobs << " jobs, step " << step;
     }
   }
 }

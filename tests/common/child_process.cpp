@@ -85,20 +85,22 @@ bool forbid_core_dumps() {
   return ::setrlimit(RLIMIT_CORE, &no_core) == 0;
 }
 
-bool read_available(int fd, std::string& into) {
+bool read_available(int fd, std::string& into, std::size_t most) {
   char chunk[65536];
-  for (;;) {
+  for (std::size_t taken = 0; taken < most;) {
     // Asked first, so that a blocking descriptor never blocks here.
     pollfd request{fd, POLLIN, 0};
     if (::poll(&request, 1, 0) <= 0) return true;
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n > 0) {
       into.append(chunk, static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;  // nothing more for now
     return false;  // the end of a pipe; EIO on a terminal nobody holds any more
   }
+  return true;
 }
 
 PseudoTerminal open_pseudo_terminal(int rows, int columns) {

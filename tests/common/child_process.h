@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,10 +87,12 @@ void reset_signals_for_exec(const std::vector<int>& ignored = {});
 // Between fork and exec: the program gets no core dumps. False on failure.
 bool forbid_core_dumps();
 
-// Reads what `fd` holds now onto `into`, without waiting. False once the
-// writers are gone: the end of a pipe, or EIO on a pseudo-terminal's master
-// whose slave side nobody holds any more.
-bool read_available(int fd, std::string& into);
+// Reads what `fd` holds now onto `into`, without waiting, `most` bytes or a
+// chunk more at the most: a writer as fast as the reader would otherwise keep
+// it reading. False once the writers are gone: the end of a pipe, or EIO on a
+// pseudo-terminal's master whose slave side nobody holds any more.
+bool read_available(int fd, std::string& into,
+                    std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // A pseudo-terminal of `rows` by `columns`, both sides closed on exec. Throws
 // std::runtime_error when none can be had.

@@ -275,8 +275,12 @@ void Child::pump_once(int timeout_ms) {
       close_if_open(input_fd_);
     }
   }
+  // A look at a time takes what a pipe holds, about: a run that writes as fast
+  // as the test reads would otherwise be read to its end in one look, past the
+  // point where a test means to stop reading.
+  constexpr std::size_t most_per_look = 65536;
   auto drain = [](int& fd, std::string& into) {
-    if (!testing::read_available(fd, into)) close_if_open(fd);
+    if (!testing::read_available(fd, into, most_per_look)) close_if_open(fd);
   };
   if (screen_slot >= 0 && fds[screen_slot].revents != 0) drain(screen_fd_, screen_);
   if (notice_slot >= 0 && fds[notice_slot].revents != 0) drain(notice_fd_, notice_);

@@ -319,7 +319,13 @@ TEST(BothFail, TheNoticeNamesTheScreenAndTheFileEndsWithAWholeLine) {
   Child child(dir, setup);
   child.type(typed_dialogue(1994, 1, 1, 3));
   ASSERT_TRUE(child.read_screen(title_screen.size() + 2000));
-  ASSERT_TRUE(child.stall_until_blocked_on_screen());
+  if (!child.stall_until_blocked_on_screen()) {
+    const std::size_t read_before = child.screen().size();
+    std::optional<Ending> early = child.finish();
+    FAIL() << "not blocked on its screen; ended: " << describe(early)
+           << "; notice: " << child.notice() << "; screen bytes read before: " << read_before
+           << ", after: " << child.screen().size();
+  }
   ASSERT_TRUE(child.close_screen_after_draining());
   std::optional<Ending> ending = child.finish();
   ASSERT_TRUE(ended_by_exit(ending));
