@@ -22,11 +22,12 @@ namespace {
 // block's days meet the lanes in the groups of a run on one thread, and enough
 // that a block (some 250 µs of work) outweighs handing it over: waking a
 // worker that waits for a free block costs the writer some microseconds. A
-// precise day costs a hundred times a classical one, so its blocks are
-// shorter: the first line of a run, which waits for a whole block, comes in a
-// few milliseconds.
+// precise day costs some 5 µs, forty times a classical one, so its blocks are
+// shorter, and long enough that the segments a worker fits for a block (the
+// planet's, the Earth's, the nutation's) mostly serve days of its own: the
+// first line of a run, which waits for a whole block, comes in about 5 ms.
 std::int64_t block_days_for(Theory theory) {
-  return (theory == Theory::precise ? 8 : 160) * astro::lane_count;
+  return (theory == Theory::precise ? 84 : 160) * astro::lane_count;
 }
 
 // More workers stop paying once the one writer, copying lines into the page
