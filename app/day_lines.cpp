@@ -311,6 +311,57 @@ bool DayLines::next_block() {
   return true;
 }
 
+// Copies the lines of the block being written from its next one on, as many as
+// go in before the buffers are due to be written out (writing them out first
+// when they already are), so that they are written out exactly where line by
+// line they would be. Returns the lines copied, 0 once the days have ended.
+int DayLines::copy_run(platform::Screen& screen, platform::ResultsFile& results) {
+  if (end_ != SequenceEnd::none) return 0;
+  const auto slots = static_cast<std::int64_t>(blocks_.size());
+  if (writing_ < 0 || line_ == blocks_[static_cast<std::size_t>(writing_ % slots)]->count) {
+    if (!next_block()) {
+      end_ = blocks_[static_cast<std::size_t>(writing_ % slots)]->end;
+      return 0;
+    }
+  }
+  const Block& block = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const auto first = static_cast<std::size_t>(line_);
+  const auto count = static_cast<std::size_t>(block.count);
+  const std::size_t screen_from = first == 0 ? 0 : block.screen_ends[first - 1];
+  const std::size_t file_from = first == 0 ? 0 : block.file_ends[first - 1];
+  if (platform::flush_due(screen, results, 0, 0, max_result_line)) {
+    platform::flush_output(screen, results);
+  }
+  std::size_t end = first + 1;
+  while (end < count &&
+         !platform::flush_due(screen, results, block.screen_ends[end - 1] - screen_from,
+                              block.file_ends[end - 1] - file_from, max_result_line)) {
+    ++end;
+  }
+  const std::size_t screen_size = block.screen_ends[end - 1] - screen_from;
+  const std::size_t file_size = block.file_ends[end - 1] - file_from;
+  std::memcpy(screen.buffer.end(), block.screen.data() + screen_from, screen_size);
+  std::memcpy(results.buffer.end(), block.file.data() + file_from, file_size);
+  platform::commit_line(screen, results, screen_size, file_size);
+  line_ = static_cast<int>(end);
+  return static_cast<int>(end - first);
+}
+
+// Takes back the last `lines` lines copy_run copied, which lie in the block
+// being written just before its next line.
+void DayLines::take_back(platform::Screen& screen, platform::ResultsFile& results, int lines) {
+  if (lines == 0) return;
+  const auto slots = static_cast<std::int64_t>(blocks_.size());
+  const Block& block = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const auto end = static_cast<std::size_t>(line_);
+  const auto kept = static_cast<std::size_t>(line_ - lines);
+  const std::size_t screen_kept = kept == 0 ? 0 : block.screen_ends[kept - 1];
+  const std::size_t file_kept = kept == 0 ? 0 : block.file_ends[kept - 1];
+  platform::take_back_lines(screen, results, block.screen_ends[end - 1] - screen_kept,
+                            block.file_ends[end - 1] - file_kept);
+  line_ = static_cast<int>(kept);
+}
+
 bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& results) {
   if (days_) {
     const Day* day = days_->next();

@@ -46,6 +46,15 @@ class DayLines {
   // False, writing nothing, once the span or the calendar has ended.
   bool write_next(platform::Screen& screen, platform::ResultsFile& results);
 
+  // Writes the lines in day order, calling `go_on()` after each one, and
+  // stops after the line for which it returns false: the same lines, in the
+  // same buffers and written out at the same points, as write_next line by
+  // line. Lines a worker made are copied a run at a time, and those copied
+  // beyond the stop taken back before they are written. Returns true when
+  // go_on stopped it, false once the days have ended.
+  template <typename GoOn>
+  bool write_while(platform::Screen& screen, platform::ResultsFile& results, GoOn go_on);
+
   // After write_next gave false: why.
   SequenceEnd end() const { return end_; }
 
@@ -54,6 +63,8 @@ class DayLines {
   struct Cursor;
 
   bool next_block();
+  int copy_run(platform::Screen& screen, platform::ResultsFile& results);
+  void take_back(platform::Screen& screen, platform::ResultsFile& results, int lines);
   void work_with(DaySequence& days);
   void stop_workers();
 
@@ -73,5 +84,26 @@ class DayLines {
   std::int64_t writing_ = -1;  // index of the block being copied
   int line_ = 0;               // its next line
 };
+
+template <typename GoOn>
+bool DayLines::write_while(platform::Screen& screen, platform::ResultsFile& results, GoOn go_on) {
+  // CSV rows are filtered one by one (a repeated instant gets none).
+  if (days_ || kind_ == LineKind::csv_rows) {
+    while (write_next(screen, results)) {
+      if (!go_on()) return true;
+    }
+    return false;
+  }
+  for (;;) {
+    const int copied = copy_run(screen, results);
+    if (copied == 0) return false;
+    for (int line = 1; line <= copied; ++line) {
+      if (!go_on()) {
+        take_back(screen, results, copied - line);
+        return true;
+      }
+    }
+  }
+}
 
 }  // namespace tarvo

@@ -162,8 +162,8 @@ enum class LoopEnd { key_waiting, calendar_ended, theory_ended };
 LoopEnd run_day_loop(Run& run, platform::Console& console) {
   DayLines lines({.planet = run.planet, .start = run.start}, run.computation,
                  LineKind::result_lines);
-  while (lines.write_next(run.screen, run.results)) {
-    if (console.key_waiting()) return LoopEnd::key_waiting;
+  if (lines.write_while(run.screen, run.results, [&] { return !console.key_waiting(); })) {
+    return LoopEnd::key_waiting;
   }
   return lines.end() == SequenceEnd::theory_ended ? LoopEnd::theory_ended : LoopEnd::calendar_ended;
 }

@@ -68,11 +68,17 @@ WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& reque
       {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
       computation, request.csv ? LineKind::csv_rows : LineKind::result_lines);
   std::int64_t done = 0;
-  while (days.write_next(run.screen, run.results)) {
-    if (++done == lines) break;
-    if (stop_asked(console, keyboard)) return WalkEnd::key_waiting;
+  bool key = false;
+  days.write_while(run.screen, run.results, [&] {
+    if (++done == lines) return false;
+    if (stop_asked(console, keyboard)) {
+      key = true;
+      return false;
+    }
     note_progress(run.progress, done);
-  }
+    return true;
+  });
+  if (key) return WalkEnd::key_waiting;
   return days.end() == SequenceEnd::theory_ended ? WalkEnd::theory_ended : WalkEnd::all_written;
 }
 

@@ -129,13 +129,28 @@ void close_results_file(Screen& screen, ResultsFile& file);
 // failed with `*written` bytes already out.
 int write_fully(int fd, const char* text, std::size_t size, std::size_t* written);
 
+// Whether the buffers, holding `screen_ahead` and `file_ahead` bytes more than
+// they do, would be written out before a line of at most `max_line` bytes:
+// the screen has reached its piece, or either has less room than the line.
+inline bool flush_due(const Screen& screen, const ResultsFile& file, std::size_t screen_ahead,
+                      std::size_t file_ahead, std::size_t max_line) {
+  return screen.buffer.size + screen_ahead >= screen.flush_at ||
+         screen.buffer.room() < screen_ahead + max_line ||
+         file.buffer.room() < file_ahead + max_line;
+}
+
 // Once per day: inline, so the day loop pays no call for them.
 inline LineRoom reserve_line(Screen& screen, ResultsFile& file, std::size_t max_line) {
-  if (screen.buffer.size >= screen.flush_at || screen.buffer.room() < max_line ||
-      file.buffer.room() < max_line) {
-    flush_output(screen, file);
-  }
+  if (flush_due(screen, file, 0, 0, max_line)) flush_output(screen, file);
   return {screen.buffer.end(), file.buffer.end()};
+}
+
+// Takes back the last lines committed, `screen_size` and `file_size` bytes of
+// them, before they are written out: for lines copied ahead of a stop.
+inline void take_back_lines(Screen& screen, ResultsFile& file, std::size_t screen_size,
+                            std::size_t file_size) {
+  screen.buffer.size -= screen_size;
+  file.buffer.size -= file_size;
 }
 
 inline void commit_line(Screen& screen, ResultsFile& file, std::size_t screen_size,

@@ -42,12 +42,20 @@ struct Written {
   std::string file;
   std::int64_t lines = 0;
   SequenceEnd end = SequenceEnd::none;
+  // What the buffers held at the stop: equal only where they were written out
+  // at the same lines.
+  std::size_t screen_pending = 0;
+  std::size_t file_pending = 0;
 };
+
+// How the caller takes the lines: one call a line, or a run of them.
+enum class Taking { line_by_line, in_runs };
 
 // The lines of `span` on `jobs` threads, at most `stop_after` of them, into
 // buffers over memory files as the program's are over its screen and file.
 Written write_lines(const DaySpan& span, Computation computation, LineKind kind, int jobs,
-                    std::int64_t stop_after) {
+                    std::int64_t stop_after, Taking taking = Taking::line_by_line,
+                    std::size_t screen_piece = platform::output_buffer_size) {
   computation.jobs = jobs;
   struct Buffers {
     platform::Screen screen;
@@ -55,15 +63,23 @@ Written write_lines(const DaySpan& span, Computation computation, LineKind kind,
   };
   auto out = std::make_unique<Buffers>();
   out->screen.fd = memory_file("screen");
+  out->screen.flush_at = screen_piece;
   out->results.fd = memory_file("file");
   Written written;
   {
     DayLines lines(span, computation, kind);
-    while (written.lines < stop_after && lines.write_next(out->screen, out->results)) {
-      ++written.lines;
+    if (taking == Taking::line_by_line) {
+      while (written.lines < stop_after && lines.write_next(out->screen, out->results)) {
+        ++written.lines;
+      }
+      if (written.lines < stop_after) written.end = lines.end();
+    } else if (stop_after > 0 && !lines.write_while(out->screen, out->results,
+                                                    [&] { return ++written.lines < stop_after; })) {
+      written.end = lines.end();
     }
-    if (written.lines < stop_after) written.end = lines.end();
   }
+  written.screen_pending = out->screen.buffer.size;
+  written.file_pending = out->results.buffer.size;
   platform::flush_output(out->screen, out->results);
   written.screen = contents(out->screen.fd);
   written.file = contents(out->results.fd);
@@ -161,12 +177,27 @@ TEST_P(LinesOnThreads, AreTheLinesOfOneThread) {
   const Written one = write_lines(c.span, computation, c.kind, 1, c.stop_after);
   EXPECT_EQ(one.lines, c.expected_lines);
   EXPECT_EQ(one.end, c.expected_end);
-  for (int jobs : {2, 8}) {
-    const Written many = write_lines(c.span, computation, c.kind, jobs, c.stop_after);
-    EXPECT_EQ(many.lines, one.lines) << jobs << " jobs";
-    EXPECT_EQ(many.end, one.end) << jobs << " jobs";
-    EXPECT_TRUE(many.screen == one.screen) << jobs << " jobs: the screens differ";
-    EXPECT_TRUE(many.file == one.file) << jobs << " jobs: the files differ";
+  for (int jobs : {1, 2, 8}) {
+    for (Taking taking : {Taking::line_by_line, Taking::in_runs}) {
+      // The whole buffer, and small pieces as a slow terminal gets them.
+      for (std::size_t piece : {platform::output_buffer_size, std::size_t{4096}}) {
+        const Written many =
+            write_lines(c.span, computation, c.kind, jobs, c.stop_after, taking, piece);
+        const Written reference = piece == platform::output_buffer_size
+                                      ? one
+                                      : write_lines(c.span, computation, c.kind, 1, c.stop_after,
+                                                    Taking::line_by_line, piece);
+        const std::string how = std::to_string(jobs) + " jobs, " +
+                                (taking == Taking::in_runs ? "in runs" : "line by line") +
+                                ", pieces of " + std::to_string(piece);
+        EXPECT_EQ(many.lines, reference.lines) << how;
+        EXPECT_EQ(many.end, reference.end) << how;
+        EXPECT_TRUE(many.screen == reference.screen) << how << ": the screens differ";
+        EXPECT_TRUE(many.file == reference.file) << how << ": the files differ";
+        EXPECT_EQ(many.screen_pending, reference.screen_pending) << how;
+        EXPECT_EQ(many.file_pending, reference.file_pending) << how;
+      }
+    }
   }
 }
 
