@@ -70,8 +70,10 @@ TheoryRange range_of(Theory theory) {
   return {first_loop_date, last_loop_date};
 }
 
-bool theory_covers(Theory theory, double julian_day) {
-  return theory != Theory::precise || astro::precise::covers(julian_day);
+bool theory_covers_start(const DaySpan& span, Theory theory) {
+  if (theory != Theory::precise) return true;
+  return astro::precise::covers(julian_day_of(span, span.start)) &&
+         !loop_date_after(span.start, range_of(theory).last);
 }
 
 SpanEnd span_end(const DaySpan& span, Theory theory) {

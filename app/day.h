@@ -57,11 +57,6 @@ struct TheoryRange {
 };
 TheoryRange range_of(Theory theory);
 
-// Whether a day that starts at `julian_day` (0h UT) lies within the theory's
-// range: a typed day beyond or before its month's end may take a date of a year
-// within the range out of it.
-bool theory_covers(Theory theory, double julian_day);
-
 // One day as the sequence hands it out.
 struct Day {
   LoopDate date;
@@ -136,6 +131,11 @@ class DaySequence {
   bool carried_ = false;      // whether a day before the batch's first was computed
   SequenceEnd end_ = SequenceEnd::none;
 };
+
+// Whether the span's first day lies within the theory's range: a typed day
+// beyond or before its month's end may take a date of a year within the range
+// out of it.
+bool theory_covers_start(const DaySpan& span, Theory theory);
 
 // The span's last date for `theory`, and whether the theory's range set it.
 struct SpanEnd {

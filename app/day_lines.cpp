@@ -12,7 +12,6 @@
 #include "app/csv_row.h"
 #include "app/planets.h"
 #include "app/result_line.h"
-#include "astro/calendar.h"
 
 namespace tarvo {
 
@@ -48,6 +47,11 @@ static_assert(max_csv_row <= room_per_csv_row);
 
 std::size_t block_bytes(std::size_t per_line, std::int64_t block_days) {
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
+}
+
+// Where line `line` of a block starts, from the ends of the lines before it.
+std::size_t line_start(const std::vector<std::uint32_t>& ends, std::size_t line) {
+  return line == 0 ? 0 : ends[line - 1];
 }
 
 int cores_available() {
@@ -170,30 +174,21 @@ struct DayLines::Cursor {
   }
 
   bool step(LoopDate& date) const { return step_days(date, span.step, span.last); }
-
-  static bool is_real_date(const LoopDate& date) {
-    return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
-           date.day <= month_length(date.month, leap_year_of(date.year));
-  }
 };
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
     : kind_(kind), planet_name_(planet_name_of(span.planet)) {
   const int workers = worker_count(computation);
-  // A start the theory does not cover (a typed day before its month's start)
-  // is the sequence's to end.
-  const double first_julian_day =
-      astro::julian_day(0, 0, span.offset_hours_1, span.offset_hours_2, span.start.day,
-                        span.start.month, span.start.year, 0);
-  const SpanEnd end = span_end(span, computation.theory);
+  // A start the theory does not cover (a typed day past its month's end) is
+  // the sequence's to end.
   const std::int64_t block_days = block_days_for(computation.theory);
-  if (workers == 0 || span.days <= block_days ||
-      !theory_covers(computation.theory, first_julian_day) ||
-      loop_date_after(span.start, end.last)) {
+  if (workers == 0 || span.days <= block_days || !theory_covers_start(span, computation.theory) ||
+      loop_date_after(span.start, span.last)) {
     days_ = std::make_unique<DaySequence>(span, computation);
     return;
   }
   cursor_ = std::make_unique<Cursor>();
+  const SpanEnd end = span_end(span, computation.theory);
   cursor_->span = span;
   cursor_->block_days = block_days;
   cursor_->span.last = end.last;
@@ -302,7 +297,7 @@ bool DayLines::next_block() {
   }
   ++writing_;
   line_ = 0;
-  Block& next = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const Block& next = writing_block();
   const std::int64_t filled = 2 * writing_ + 1;
   for (std::int64_t state = next.state.load(std::memory_order_acquire); state != filled;
        state = next.state.load(std::memory_order_acquire)) {
@@ -311,24 +306,35 @@ bool DayLines::next_block() {
   return true;
 }
 
+const DayLines::Block& DayLines::writing_block() const {
+  return *blocks_[static_cast<std::size_t>(writing_ % static_cast<std::int64_t>(blocks_.size()))];
+}
+
+// The block being written while it has lines left, else the next one once a
+// worker has filled it; nullptr (the end noted) once the days have ended.
+const DayLines::Block* DayLines::block_with_lines() {
+  if (end_ != SequenceEnd::none) return nullptr;
+  if (writing_ < 0 || line_ == writing_block().count) {
+    if (!next_block()) {
+      end_ = writing_block().end;
+      return nullptr;
+    }
+  }
+  return &writing_block();
+}
+
 // Copies the lines of the block being written from its next one on, as many as
 // go in before the buffers are due to be written out (writing them out first
 // when they already are), so that they are written out exactly where line by
 // line they would be. Returns the lines copied, 0 once the days have ended.
 int DayLines::copy_run(platform::Screen& screen, platform::ResultsFile& results) {
-  if (end_ != SequenceEnd::none) return 0;
-  const auto slots = static_cast<std::int64_t>(blocks_.size());
-  if (writing_ < 0 || line_ == blocks_[static_cast<std::size_t>(writing_ % slots)]->count) {
-    if (!next_block()) {
-      end_ = blocks_[static_cast<std::size_t>(writing_ % slots)]->end;
-      return 0;
-    }
-  }
-  const Block& block = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const Block* current = block_with_lines();
+  if (current == nullptr) return 0;
+  const Block& block = *current;
   const auto first = static_cast<std::size_t>(line_);
   const auto count = static_cast<std::size_t>(block.count);
-  const std::size_t screen_from = first == 0 ? 0 : block.screen_ends[first - 1];
-  const std::size_t file_from = first == 0 ? 0 : block.file_ends[first - 1];
+  const std::size_t screen_from = line_start(block.screen_ends, first);
+  const std::size_t file_from = line_start(block.file_ends, first);
   if (platform::flush_due(screen, results, 0, 0, max_result_line)) {
     platform::flush_output(screen, results);
   }
@@ -351,14 +357,12 @@ int DayLines::copy_run(platform::Screen& screen, platform::ResultsFile& results)
 // being written just before its next line.
 void DayLines::take_back(platform::Screen& screen, platform::ResultsFile& results, int lines) {
   if (lines == 0) return;
-  const auto slots = static_cast<std::int64_t>(blocks_.size());
-  const Block& block = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const Block& block = writing_block();
   const auto end = static_cast<std::size_t>(line_);
   const auto kept = static_cast<std::size_t>(line_ - lines);
-  const std::size_t screen_kept = kept == 0 ? 0 : block.screen_ends[kept - 1];
-  const std::size_t file_kept = kept == 0 ? 0 : block.file_ends[kept - 1];
-  platform::take_back_lines(screen, results, block.screen_ends[end - 1] - screen_kept,
-                            block.file_ends[end - 1] - file_kept);
+  platform::take_back_lines(
+      screen, results, line_start(block.screen_ends, end) - line_start(block.screen_ends, kept),
+      line_start(block.file_ends, end) - line_start(block.file_ends, kept));
   line_ = static_cast<int>(kept);
 }
 
@@ -375,18 +379,12 @@ bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& resul
     platform::commit_line(screen, results, sizes.screen, sizes.file);
     return true;
   }
-  if (end_ != SequenceEnd::none) return false;
-  const auto slots = static_cast<std::int64_t>(blocks_.size());
-  if (writing_ < 0 || line_ == blocks_[static_cast<std::size_t>(writing_ % slots)]->count) {
-    if (!next_block()) {
-      end_ = blocks_[static_cast<std::size_t>(writing_ % slots)]->end;
-      return false;
-    }
-  }
-  const Block& block = *blocks_[static_cast<std::size_t>(writing_ % slots)];
+  const Block* current = block_with_lines();
+  if (current == nullptr) return false;
+  const Block& block = *current;
   const auto i = static_cast<std::size_t>(line_++);
-  const std::size_t screen_from = i == 0 ? 0 : block.screen_ends[i - 1];
-  const std::size_t file_from = i == 0 ? 0 : block.file_ends[i - 1];
+  const std::size_t screen_from = line_start(block.screen_ends, i);
+  const std::size_t file_from = line_start(block.file_ends, i);
   std::size_t screen_size = block.screen_ends[i] - screen_from;
   if (kind_ == LineKind::csv_rows && !csv_rows_.keeps(block.julian_days[i])) screen_size = 0;
   const std::size_t file_size = block.file_ends[i] - file_from;

@@ -63,6 +63,8 @@ class DayLines {
   struct Cursor;
 
   bool next_block();
+  const Block& writing_block() const;
+  const Block* block_with_lines();
   int copy_run(platform::Screen& screen, platform::ResultsFile& results);
   void take_back(platform::Screen& screen, platform::ResultsFile& results, int lines);
   void work_with(DaySequence& days);

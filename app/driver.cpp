@@ -125,12 +125,7 @@ void run_dialogue(Run& run, platform::Console& console) {
     run.start.year = ask(run, console, year);
     run.start.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
     run.start.day = ask(run, console, {32, "ZIUA ="});
-    const double julian_day =
-        astro::julian_day(0, 0, 0, 0, run.start.day, run.start.month, run.start.year, 0);
-    if (theory_covers(run.computation.theory, julian_day) &&
-        !loop_date_after(run.start, range.last)) {
-      break;
-    }
+    if (theory_covers_start({.start = run.start}, run.computation.theory)) break;
     write_padded(run, 32, range_notice, 0);
   }
   write(run, "\n");

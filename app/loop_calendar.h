@@ -37,6 +37,13 @@ struct LoopDate {
   std::int16_t day = 1;    // 1 to month_length
 };
 
+// Whether `date` is a day of the calendar: month 1 to 12, day 1 to its length.
+// A typed date need not be: the day loop walks on from day 0 or 31 April.
+constexpr bool is_real_date(const LoopDate& date) {
+  return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= month_length(date.month, leap_year_of(date.year));
+}
+
 // Whether `date` comes after `other`, field by field: a typed day beyond its
 // month's end counts as later than the month's last day.
 constexpr bool loop_date_after(const LoopDate& date, const LoopDate& other) {

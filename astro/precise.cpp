@@ -82,26 +82,7 @@ Vector sun_barycentric_velocity(double tt) {
                 barycentric_pv[1][2] - heliocentric_pv[1][2]};
 }
 
-// The Earth's offset from the Earth-Moon barycentre at `tt` (days, TT), AU, and
-// its rate, AU/day, ICRS axes: -m_Moon / (m_Earth + m_Moon) times the Moon's
-// geocentric position and velocity from ERFA's eraMoon98 (Meeus' abridged
-// ELP2000-82B, GCRS). Taken out of the Earth's vector before it is interpolated,
-// it leaves the barycentre's yearly orbit, which wants far fewer nodes than the
-// Moon's monthly pull; it is put back at each instant. What eraMoon98 misses of
-// the Moon (and VSOP87 of the pull) stays in the interpolated part.
-void lunar_offset(double tt, Vector& offset, Vector& rate) {
-  constexpr double earth_moon_mass_ratio = 81.30056;  // IAU 2009 (DE405's is 81.30056)
-  constexpr double share = 1 / (1 + earth_moon_mass_ratio);
-  double moon[2][3];
-  eraMoon98(tt, 0, moon);
-  for (std::size_t c = 0; c < 3; ++c) {
-    offset[c] = -share * moon[0][c];
-    rate[c] = -share * moon[1][c];
-  }
-}
-
 constexpr int sun_velocity_body = -1;
-constexpr int earth_less_moon_body = -2;
 constexpr int nutation_body = -3;
 
 // The IAU 2000B nutation in longitude and obliquity at `tt` (days, TT), radians,
@@ -119,15 +100,6 @@ Vector sample(int body, double tt) {
   }
   if (body == nutation_body) {
     return nutation(tt);
-  }
-  if (body == earth_less_moon_body) {
-    Vector earth = heliocentric(0, tt);
-    Vector offset{}, rate{};
-    lunar_offset(tt, offset, rate);
-    for (std::size_t c = 0; c < 3; ++c) {
-      earth[c] -= offset[c];
-    }
-    return earth;
   }
   return heliocentric(body, tt);
 }
@@ -175,29 +147,30 @@ Spacing spacing(PlanetIndex planet) {
   // Chosen so the interpolated place keeps within 1 milliarcsecond of the direct
   // series at the planet's least distance from the Earth (the test holds it),
   // with the fewest series calls a day: Mercury's is the quickest motion, and
-  // the Earth's carries the Moon's 27-day pull. Taking that pull out first
-  // (lunar_offset) leaves 6e-9 AU of it in the interpolated Earth, under 1 mas
-  // from Jupiter outwards but not for the planets that come nearer; and it costs
-  // eraMoon98 at every instant (3 microseconds), three times what the Earth's 18
-  // nodes a month cost summed together (astro/vsop87.h), so no planet uses it.
+  // the Earth's carries the Moon's 27-day pull, so its track is the same short
+  // one for every planet. Taking that pull out first (with ERFA's eraMoon98)
+  // would leave 6e-9 AU of it in the interpolated Earth, under 1 mas only from
+  // Jupiter outwards, and would cost 3 microseconds at every instant, three
+  // times what the Earth's 18 nodes a month cost summed together
+  // (astro/vsop87.h).
   // Summed together, a segment's nodes cost by groups of four pairs: Mercury's
   // 32 nodes over 64 days fill their four groups, a quarter less a day than 26
   // over 48, at 0.44 mas where those kept 0.32.
   switch (planet) {
     case 1:
-      return {64, 32, 32, 18, false};
+      return {64, 32, 32, 18};
     case 2:
-      return {64, 12, 32, 18, false};
+      return {64, 12, 32, 18};
     case 3:
-      return {128, 18, 32, 18, false};
+      return {128, 18, 32, 18};
     case 4:
-      return {128, 16, 32, 18, false};
+      return {128, 16, 32, 18};
     case 5:
-      return {128, 20, 32, 18, false};
+      return {128, 20, 32, 18};
     case 6:
-      return {256, 30, 32, 18, false};
+      return {256, 30, 32, 18};
     default:
-      return {256, 22, 32, 18, false};
+      return {256, 22, 32, 18};
   }
 }
 
@@ -205,9 +178,7 @@ namespace detail {
 
 Track::Track(int body, double length, int count, Series series)
     : body_(body), length_(length), count_(count), series_(series) {
-  if (series == Series::interpolated && (body >= 0 || body == earth_less_moon_body)) {
-    nodes_.emplace(body == earth_less_moon_body ? 0 : body, length, count);
-  }
+  if (series == Series::interpolated && body >= 0) nodes_.emplace(body, length, count);
 }
 
 const chebyshev::Segment& Track::segment_for(double tt) {
@@ -230,19 +201,7 @@ const chebyshev::Segment& Track::segment_for(double tt) {
   }
   for (int k = 0; k < count_; ++k) {
     const double t = start + length_ * (chebyshev::node(k, count_) + 1) / 2;
-    Vector v{};
-    if (!nodes_) {
-      v = sample(body_, t);
-    } else {
-      v = icrs(places[static_cast<std::size_t>(k)]);
-      if (body_ == earth_less_moon_body) {
-        Vector offset{}, rate{};
-        lunar_offset(t, offset, rate);
-        for (std::size_t c = 0; c < 3; ++c) {
-          v[c] -= offset[c];
-        }
-      }
-    }
+    const Vector v = nodes_ ? icrs(places[static_cast<std::size_t>(k)]) : sample(body_, t);
     auto& row = values[static_cast<std::size_t>(k)];
     row[0] = v[0];
     row[1] = v[1];
@@ -257,12 +216,11 @@ const chebyshev::Segment& Track::segment_for(double tt) {
 
 void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate) {
   if (series_ == Series::direct) {
-    const int body = body_ == earth_less_moon_body ? 0 : body_;
-    value = sample(body, tt);
+    value = sample(body_, tt);
     if (rate != nullptr) {
       constexpr double step = 0.05;  // days; the central difference errs by 1e-9 AU/day
-      const Vector before = sample(body, tt - step);
-      const Vector after = sample(body, tt + step);
+      const Vector before = sample(body_, tt - step);
+      const Vector after = sample(body_, tt + step);
       for (std::size_t c = 0; c < 3; ++c) {
         (*rate)[c] = (after[c] - before[c]) / (2 * step);
       }
@@ -270,16 +228,6 @@ void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* r
     return;
   }
   chebyshev::evaluate(segment_for(tt), tt, value.data(), rate != nullptr ? rate->data() : nullptr);
-  if (body_ == earth_less_moon_body) {
-    Vector offset{}, offset_rate{};
-    lunar_offset(tt, offset, offset_rate);
-    for (std::size_t c = 0; c < 3; ++c) {
-      value[c] += offset[c];
-      if (rate != nullptr) {
-        (*rate)[c] += offset_rate[c];
-      }
-    }
-  }
 }
 
 }  // namespace detail
@@ -287,8 +235,7 @@ void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* r
 Ephemeris::Ephemeris(PlanetIndex planet, Series series)
     : planet_index_(planet),
       planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
-      earth_(spacing(planet).earth_less_moon ? earth_less_moon_body : 0, spacing(planet).earth_days,
-             spacing(planet).earth_nodes, series),
+      earth_(0, spacing(planet).earth_days, spacing(planet).earth_nodes, series),
       sun_velocity_(sun_velocity_body, 1024, 16, series),
       nutation_(nutation_body, 40, 32, series) {}
 

@@ -44,9 +44,8 @@ namespace detail {
 // across a boundary does not refit.
 class Track {
  public:
-  // body: 1..7 a planet, 0 the Earth, -1 the Sun's barycentric velocity, -2
-  // the Earth interpolated with the Moon's pull taken out and put back, -3 the
-  // nutation in longitude and obliquity (radians, the third component 0).
+  // body: 1..7 a planet, 0 the Earth, -1 the Sun's barycentric velocity, -3
+  // the nutation in longitude and obliquity (radians, the third component 0).
   Track(int body, double length, int count, Series series);
   // position in the unit of the track (AU or AU/day), rate per day.
   void at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate);
@@ -119,8 +118,6 @@ struct Spacing {
   int planet_nodes;
   double earth_days;
   int earth_nodes;
-  bool earth_less_moon;  // the Earth's track interpolates it without the Moon's pull
-                         // (false for every planet: see spacing())
 };
 Spacing spacing(PlanetIndex planet);
 

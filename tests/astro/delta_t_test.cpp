@@ -49,13 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Years, DeltaT,
 // function interpolates: the monthly values of USNO's table of Delta T
 // (IERS Rapid Service/Prediction Centre, deltat.data), seconds. The daily values
 // bend by a few hundredths of a second between the yearly ones.
-class MidYear : public ::testing::TestWithParam<Measured> {};
-
-TEST_P(MidYear, FollowsTheIersValues) {
-  EXPECT_NEAR(astro::delta_t_seconds(GetParam().year), GetParam().delta_t, GetParam().tolerance);
-}
-
-INSTANTIATE_TEST_SUITE_P(Years, MidYear,
+INSTANTIATE_TEST_SUITE_P(MidYears, DeltaT,
                          ::testing::ValuesIn(std::vector<Measured>{
                              {"Y1975", 1975.5, 45.982, 0.1},
                              {"Y1985", 1985.5, 54.635, 0.1},

@@ -81,12 +81,17 @@ class Failure(Exception):
     """A problem to report in one line, ending the run with status 1."""
 
 
-def theory_places(tarvo, planet, first_year, last_year, step, theory="classic"):
-    """Rows (jd, ra_hours, dec_deg, phase_deg, mag, distance_au) from tarvo --csv."""
-    command = [str(tarvo), "-p", str(planet), "-d", f"{first_year:04d}-01-01",
-               "-u", f"{last_year:04d}-12-31", "-s", str(step), "--csv"]
+class Refused(Failure):
+    """tarvo does not know the theory asked for (status 64); its own words."""
+
+
+def csv_rows(tarvo, theory, arguments):
+    """The numbers of `tarvo [-t THEORY] ARGUMENTS --csv`, a row a day:
+    (jd, ra_hours, dec_deg, phase_deg, mag, distance_au)."""
+    command = [str(tarvo), *arguments, "--csv"]
     if theory != "classic":
         command[1:1] = ["-t", theory]
+    shown = " ".join(command)
     # A scripted run without -o writes no results file; the scratch directory
     # only keeps the run away from the caller's files.
     with tempfile.TemporaryDirectory() as scratch:
@@ -96,12 +101,14 @@ def theory_places(tarvo, planet, first_year, last_year, step, theory="classic"):
         except OSError as error:
             raise Failure(f"cannot run {tarvo}: {error.strerror} "
                           "(build it: cmake --build build --target tarvo)") from None
+    if run.returncode == 64 and theory != "classic":
+        raise Refused(" ".join(run.stderr.split()))
     if run.returncode != 0:
         message = " ".join(run.stderr.split()) or f"exit status {run.returncode}"
-        raise Failure(f"{tarvo} failed: {message}")
+        raise Failure(f"{shown} failed: {message}")
     lines = run.stdout.splitlines()
     if not lines or not lines[0].startswith("date,julian_day,"):
-        raise Failure(f"{tarvo}: no CSV header for planet {planet}")
+        raise Failure(f"{shown}: no CSV header")
     rows = []
     for number, line in enumerate(lines[1:], start=2):
         fields = line.split(",")
@@ -110,10 +117,16 @@ def theory_places(tarvo, planet, first_year, last_year, step, theory="classic"):
                 raise ValueError
             rows.append([float(field) for field in fields[1:]])
         except ValueError:
-            raise Failure(f"{tarvo}: unexpected output line {number}: {line!r}") from None
+            raise Failure(f"{shown}: unexpected output line {number}: {line!r}") from None
     if not rows:
-        raise Failure(f"{tarvo} printed no row for planet {planet}")
+        raise Failure(f"{shown} printed no row")
     return np.array(rows)
+
+
+def theory_places(tarvo, planet, first_year, last_year, step, theory="classic"):
+    """Rows (jd, ra_hours, dec_deg, phase_deg, mag, distance_au) from tarvo --csv."""
+    return csv_rows(tarvo, theory, ["-p", str(planet), "-d", f"{first_year:04d}-01-01",
+                                    "-u", f"{last_year:04d}-12-31", "-s", str(step)])
 
 
 def sun_distances(jds):

@@ -48,9 +48,7 @@ away (under 0.07 arcseconds seen from the Earth).
 import argparse
 import pathlib
 import re
-import subprocess
 import sys
-import tempfile
 
 import matplotlib
 
@@ -90,8 +88,7 @@ URANUS_POLE = np.array([-0.21199958, -0.94155916, -0.26176809])[:, None]
 Failure = compare.Failure
 
 
-class Refused(Exception):
-    """tarvo does not know a theory; its own words."""
+Refused = compare.Refused
 
 
 # The reference: DE405 through Skyfield.
@@ -142,10 +139,6 @@ class Reference:
         if planet == 7:
             return function(r, delta, phase, t.J)
         return function(r, delta, phase)
-
-
-def unit_vectors(ra, dec):
-    return np.stack([np.cos(dec) * np.cos(ra), np.cos(dec) * np.sin(ra), np.sin(dec)], axis=-1)
 
 
 def separation_arcsec(ra1, dec1, ra2, dec2):
@@ -244,32 +237,7 @@ def check_chain(reference, tables):
 
 # tarvo.
 
-def run_tarvo(tarvo, theory, arguments):
-    command = [str(tarvo), *arguments, "--csv"]
-    if theory != "classic":
-        command[1:1] = ["-t", theory]
-    with tempfile.TemporaryDirectory() as scratch:  # away from the caller's files
-        try:
-            run = subprocess.run(command, capture_output=True, text=True, check=False,
-                                 stdin=subprocess.DEVNULL, cwd=scratch)
-        except OSError as error:
-            raise Failure(f"cannot run {tarvo}: {error.strerror} "
-                          "(build it: cmake --build build --target tarvo)") from None
-    if run.returncode == 64 and theory != "classic":
-        raise Refused(" ".join(run.stderr.split()))
-    if run.returncode != 0:
-        message = " ".join(run.stderr.split()) or f"exit status {run.returncode}"
-        raise Failure(f"{' '.join(command)} failed: {message}")
-    lines = run.stdout.splitlines()
-    if not lines or not lines[0].startswith("date,julian_day,"):
-        raise Failure(f"{' '.join(command)}: no CSV header")
-    try:
-        rows = np.array([[float(v) for v in line.split(",")[1:]] for line in lines[1:]])
-    except ValueError:
-        raise Failure(f"{' '.join(command)}: a line that is not numbers") from None
-    if rows.ndim != 2 or rows.shape[1] != 6:
-        raise Failure(f"{' '.join(command)}: not six numbers a row")
-    return rows  # jd, ra_h, dec_deg, phase_deg, magnitude, distance_au
+run_tarvo = compare.csv_rows
 
 
 def theory_known(tarvo, theory):
