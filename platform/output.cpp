@@ -103,8 +103,8 @@ void next_piece(Screen& screen, std::size_t written) {
 
 // ext4 takes a file truncated to nothing for one being replaced, and the close
 // that follows writes out everything written since (its auto_da_alloc guard):
-// 150 ms at the end of a run of five million days, where a fresh file closes in
-// microseconds. The guard is kept by the inode until any of its descriptions
+// 62 ms by strace at the end of a run of five million days, twice the run's
+// wall time, where a fresh file closes in microseconds. The guard is kept by the inode until any of its descriptions
 // is released, so a second one, opened and closed while the file is still
 // empty, spends it at no cost. The file stays emptied and locked as before.
 void forget_truncation(int fd) {
