@@ -65,20 +65,14 @@ void write_results(ResultsFile& file, std::size_t size) {
   file.stored += size;
 }
 
-// The file buffer holds the file lines of the days whose screen lines are the
-// last lines of the screen buffer. Drops the lines of the `unshown` days at its
-// end, so that what is left is exactly what the screen showed.
-std::size_t shown_part(const OutputBuffer& file_buffer, std::size_t unshown) {
-  std::size_t cut = file_buffer.size;
-  std::size_t line_ends = 0;
-  while (cut > 0) {
-    if (file_buffer.data[cut - 1] == '\n') {
-      if (line_ends == unshown) break;
-      ++line_ends;
-    }
-    --cut;
+// The bytes of the file buffer that hold the file lines of the days whose
+// screen lines lie whole within the first `written` bytes of the screen buffer.
+std::size_t shown_part(const Screen& screen, std::size_t written) {
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < screen.mark_count && screen.marks[i].screen_end <= written; ++i) {
+    keep = screen.marks[i].file_end;
   }
-  return cut;
+  return keep;
 }
 
 double seconds_now() {
@@ -144,6 +138,7 @@ void open_screen(Screen& screen, int fd) {
   screen.is_terminal = ::isatty(fd) == 1;
   screen.clear_size = 0;
   screen.buffer.size = 0;
+  screen.mark_count = 0;
   screen.flush_at = screen.is_terminal ? terminal_piece_least : output_buffer_size;
   screen.window_start = seconds_now();
   screen.window_bytes = 0;
@@ -224,11 +219,9 @@ void flush_output(Screen& screen, ResultsFile& file) {
   int error = write_fully(screen.fd, screen.buffer.data.data(), screen.buffer.size, &written);
   if (screen.is_terminal && error == 0) next_piece(screen, written);
   if (error != 0) {
-    char* unwritten = screen.buffer.data.data() + written;
-    std::size_t unshown = static_cast<std::size_t>(
-        std::count(unwritten, screen.buffer.data.data() + screen.buffer.size, '\n'));
+    std::size_t keep = shown_part(screen, written);
     screen.buffer.size = 0;
-    std::size_t keep = shown_part(file.buffer, unshown);
+    screen.mark_count = 0;
     file.buffer.size = 0;
     // The screen's failure is the one to report; the file still gets its lines.
     if (keep > 0 && file.fd >= 0) {
@@ -240,6 +233,7 @@ void flush_output(Screen& screen, ResultsFile& file) {
     throw IoFailure{Operation::write_screen, error};
   }
   screen.buffer.size = 0;
+  screen.mark_count = 0;
   if (file.buffer.size > 0) {
     std::size_t size = file.buffer.size;
     file.buffer.size = 0;
@@ -251,6 +245,7 @@ void flush_screen_quietly(Screen& screen) {
   std::size_t written = 0;
   (void)write_fully(screen.fd, screen.buffer.data.data(), screen.buffer.size, &written);
   screen.buffer.size = 0;
+  screen.mark_count = 0;
 }
 
 void write_screen(Screen& screen, ResultsFile& file, std::string_view text) {

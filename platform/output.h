@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -41,6 +42,19 @@ struct OutputBuffer {
   char* end() { return data.data() + size; }
 };
 
+// Where one day's screen line and file line end in the two buffers. A failed
+// write to the screen keeps in the file the lines of exactly the days whose
+// screen lines were written out whole, whatever those lines hold: a CSV row
+// left out, a header before the first line, or a line with no line end.
+struct LineMark {
+  std::uint32_t screen_end;  // bytes of the screen buffer, up to the line's end
+  std::uint32_t file_end;    // bytes of the file buffer, up to the line's end
+};
+
+// The shortest file line is over 64 bytes, so a full file buffer never holds
+// more lines than this; the buffers are written out before the marks run out.
+inline constexpr std::size_t max_line_marks = output_buffer_size / 64;
+
 struct Screen {
   int fd = 1;
   bool is_terminal = false;
@@ -55,6 +69,9 @@ struct Screen {
   double window_start = 0;       // seconds, monotonic clock: the pace's window
   std::size_t window_bytes = 0;  // written to the terminal since then
   OutputBuffer buffer;
+  // The days' lines in the buffers, in order, since they were last written out.
+  std::array<LineMark, max_line_marks> marks;
+  std::size_t mark_count = 0;
 };
 
 // Not open (fd -1), it takes the file lines and drops them: a run that writes
@@ -129,14 +146,16 @@ void close_results_file(Screen& screen, ResultsFile& file);
 // failed with `*written` bytes already out.
 int write_fully(int fd, const char* text, std::size_t size, std::size_t* written);
 
-// Whether the buffers, holding `screen_ahead` and `file_ahead` bytes more than
-// they do, would be written out before a line of at most `max_line` bytes:
-// the screen has reached its piece, or either has less room than the line.
+// Whether the buffers, holding `lines_ahead` lines of `screen_ahead` and
+// `file_ahead` bytes more than they do, would be written out before a line of
+// at most `max_line` bytes: the screen has reached its piece, either has less
+// room than the line, or the marks have no room for it.
 inline bool flush_due(const Screen& screen, const ResultsFile& file, std::size_t screen_ahead,
-                      std::size_t file_ahead, std::size_t max_line) {
+                      std::size_t file_ahead, std::size_t max_line, std::size_t lines_ahead = 0) {
   return screen.buffer.size + screen_ahead >= screen.flush_at ||
          screen.buffer.room() < screen_ahead + max_line ||
-         file.buffer.room() < file_ahead + max_line;
+         file.buffer.room() < file_ahead + max_line ||
+         screen.mark_count + lines_ahead >= max_line_marks;
 }
 
 // Once per day: inline, so the day loop pays no call for them.
@@ -145,18 +164,37 @@ inline LineRoom reserve_line(Screen& screen, ResultsFile& file, std::size_t max_
   return {screen.buffer.end(), file.buffer.end()};
 }
 
-// Takes back the last lines committed, `screen_size` and `file_size` bytes of
-// them, before they are written out: for lines copied ahead of a stop.
-inline void take_back_lines(Screen& screen, ResultsFile& file, std::size_t screen_size,
-                            std::size_t file_size) {
+// Takes back the last `lines` lines committed, `screen_size` and `file_size`
+// bytes of them, before they are written out: for lines copied ahead of a stop.
+inline void take_back_lines(Screen& screen, ResultsFile& file, std::size_t lines,
+                            std::size_t screen_size, std::size_t file_size) {
   screen.buffer.size -= screen_size;
   file.buffer.size -= file_size;
+  screen.mark_count -= lines;
 }
 
 inline void commit_line(Screen& screen, ResultsFile& file, std::size_t screen_size,
                         std::size_t file_size) {
   screen.buffer.size += screen_size;
   file.buffer.size += file_size;
+  screen.marks[screen.mark_count++] = {static_cast<std::uint32_t>(screen.buffer.size),
+                                       static_cast<std::uint32_t>(file.buffer.size)};
+}
+
+// Takes `count` lines copied in one piece to the buffers' ends: line i ends
+// `screen_ends[i] - screen_from` and `file_ends[i] - file_from` bytes into the
+// piece. flush_due, asked with the piece's lines, has left room for them.
+inline void commit_lines(Screen& screen, ResultsFile& file, const std::uint32_t* screen_ends,
+                         const std::uint32_t* file_ends, std::size_t count,
+                         std::size_t screen_from, std::size_t file_from) {
+  const std::size_t screen_base = screen.buffer.size - screen_from;
+  const std::size_t file_base = file.buffer.size - file_from;
+  for (std::size_t i = 0; i < count; ++i) {
+    screen.marks[screen.mark_count++] = {static_cast<std::uint32_t>(screen_base + screen_ends[i]),
+                                         static_cast<std::uint32_t>(file_base + file_ends[i])};
+  }
+  screen.buffer.size = screen_base + screen_ends[count - 1];
+  file.buffer.size = file_base + file_ends[count - 1];
 }
 
 }  // namespace platform
