@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "app/csv_row.h"
@@ -196,28 +197,45 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
       end.theory_limits ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
   cursor_->left = span.days;
   cursor_->next_date = span.start;
+  // Everything the workers need is allocated here, before any of them starts
+  // and before the caller empties a results file: where memory is short (a
+  // limit on the address space) the run takes the blocks and the threads it
+  // can get, down to none, rather than fail in the middle.
   // Enough blocks that every worker has one to fill while the writer copies,
   // and some in hand: on two cores the writer may wait a scheduler's slice for
   // a CPU, and the workers keep filling meanwhile. Ten or more in all.
   const int slots = std::max(workers + 4, 10);
-  for (int i = 0; i < slots; ++i) {
-    blocks_.push_back(std::make_unique<Block>(kind, block_days));
-    blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
+  std::vector<DaySequence> sequences;
+  try {
+    for (int i = 0; i < slots; ++i) {
+      blocks_.push_back(std::make_unique<Block>(kind, block_days));
+      blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
+    }
+  } catch (const std::bad_alloc&) {
+    // The vector's room was reserved by the blocks that made it in.
+  }
+  // Two blocks let one worker fill while the writer copies.
+  int can_work = std::min(workers, static_cast<int>(blocks_.size()) - 1);
+  try {
+    sequences.reserve(static_cast<std::size_t>(std::max(can_work, 0)));
+    while (static_cast<int>(sequences.size()) < can_work) {
+      sequences.emplace_back(cursor_->span, computation);
+    }
+  } catch (const std::bad_alloc&) {
   }
   // Only the writer's thread takes signals: the workers start with all blocked.
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
-  for (int i = 0; i < workers; ++i) {
-    try {
-      workers_.emplace_back([this, computation] {
-        DaySequence days(cursor_->span, computation);
-        work_with(days);
-      });
-    } catch (const std::system_error&) {
-      break;  // fewer threads than asked: those started do the work
+  try {
+    workers_.reserve(sequences.size());
+    for (DaySequence& sequence : sequences) {
+      workers_.emplace_back([this, days = std::move(sequence)]() mutable { work_with(days); });
     }
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: those started do the work.
+  } catch (const std::bad_alloc&) {
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (workers_.empty()) {
@@ -341,14 +359,16 @@ int DayLines::copy_run(platform::Screen& screen, platform::ResultsFile& results)
   std::size_t end = first + 1;
   while (end < count &&
          !platform::flush_due(screen, results, block.screen_ends[end - 1] - screen_from,
-                              block.file_ends[end - 1] - file_from, max_result_line)) {
+                              block.file_ends[end - 1] - file_from, max_result_line,
+                              end - first)) {
     ++end;
   }
   const std::size_t screen_size = block.screen_ends[end - 1] - screen_from;
   const std::size_t file_size = block.file_ends[end - 1] - file_from;
   std::memcpy(screen.buffer.end(), block.screen.data() + screen_from, screen_size);
   std::memcpy(results.buffer.end(), block.file.data() + file_from, file_size);
-  platform::commit_line(screen, results, screen_size, file_size);
+  platform::commit_lines(screen, results, block.screen_ends.data() + first,
+                         block.file_ends.data() + first, end - first, screen_from, file_from);
   line_ = static_cast<int>(end);
   return static_cast<int>(end - first);
 }
@@ -361,7 +381,7 @@ void DayLines::take_back(platform::Screen& screen, platform::ResultsFile& result
   const auto end = static_cast<std::size_t>(line_);
   const auto kept = static_cast<std::size_t>(line_ - lines);
   platform::take_back_lines(
-      screen, results, line_start(block.screen_ends, end) - line_start(block.screen_ends, kept),
+      screen, results, static_cast<std::size_t>(lines), line_start(block.screen_ends, end) - line_start(block.screen_ends, kept),
       line_start(block.file_ends, end) - line_start(block.file_ends, kept));
   line_ = static_cast<int>(kept);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "app/day_lines.h"
 #include "app/entry.h"
 #include "app/loop_calendar.h"
+#include "app/notices.h"
 #include "app/planets.h"
 #include "astro/apparent.h"
 #include "astro/elements.h"
@@ -45,12 +47,6 @@ struct Run {
   platform::ResultsFile results;
   const char* results_path = nullptr;
 };
-
-// A date as the day lines print it: day, month, year.
-std::string date_text(const LoopDate& date) {
-  return std::to_string(date.day) + "." + std::to_string(date.month) + "." +
-         std::to_string(date.year);
-}
 
 void write(Run& run, std::string_view text) {
   platform::write_screen(run.screen, run.results, text);
@@ -137,18 +133,6 @@ void run_dialogue(Run& run, platform::Console& console) {
   run.planet_name = planet_name_of(run.planet);
 }
 
-// A one-line notice, cut at its end should a file name make it too long.
-struct Appender {
-  std::array<char, 512> text{};
-  std::size_t used = 0;
-  void operator()(std::string_view part) {
-    std::size_t size = std::min(part.size(), text.size() - 1 - used);  // room for the line end
-    std::copy_n(part.data(), size, text.data() + used);
-    used += size;
-  }
-  void end_line() { text[used++] = '\n'; }
-};
-
 enum class LoopEnd { key_waiting, calendar_ended, theory_ended };
 
 // Walks the calendar from the typed date, one line per day, until a key is
@@ -163,96 +147,7 @@ LoopEnd run_day_loop(Run& run, platform::Console& console) {
   return lines.end() == SequenceEnd::theory_ended ? LoopEnd::theory_ended : LoopEnd::calendar_ended;
 }
 
-// What failed, in words; `file` is the results file's name.
-void append_failure_text(Appender& append, const IoFailure& failure, std::string_view file) {
-  switch (failure.operation) {
-    case Operation::create_results_file:
-      if (failure.error_number == ENXIO) {
-        append("fisierul "), append(file), append(" este un FIFO pe care nu il citeste nimeni");
-      } else {
-        append("fisierul "), append(file), append(" nu poate fi creat");
-      }
-      return;
-    case Operation::lock_results_file:
-      append("fisierul "), append(file), append(" este folosit de alt proces (blocat)");
-      return;
-    case Operation::write_results_file:
-      if (failure.error_number == platform::short_write_status) {
-        append("fisierul "), append(file), append(" nu a primit toate caracterele scrise");
-      } else {
-        append("scrierea in fisierul "), append(file), append(" a esuat");
-      }
-      return;
-    case Operation::close_results_file:
-      append("inchiderea fisierului "), append(file), append(" a esuat");
-      return;
-    case Operation::write_screen:
-      append("scrierea pe ecran a esuat");
-      return;
-    case Operation::read_keyboard:
-      append("citirea de la tastatura a esuat");
-      return;
-    case Operation::read_entry:
-      append("nu s-a introdus un numar intreg");
-      return;
-  }
-  append("operatie esuata");
-}
-
 }  // namespace
-
-void write_theory_end_notice(int notice_fd, Theory theory) {
-  const std::string notice = "tarvo: teoria precisa se opreste la " +
-                             date_text(range_of(theory).last) + ", ultima zi pe care o acopera\n";
-  std::size_t written = 0;
-  (void)platform::write_fully(notice_fd, notice.data(), notice.size(), &written);
-}
-
-void write_notice(int notice_fd, const IoFailure& failure, std::string_view file) {
-  Appender append;
-  append("tarvo: EROARE ");
-  std::array<char, 16> number{};
-  auto converted =
-      std::to_chars(number.data(), number.data() + number.size(), failure.error_number);
-  append({number.data(), converted.ptr});
-  append(": ");
-  append_failure_text(append, failure, file);
-  append.end_line();
-  std::size_t written = 0;
-  (void)platform::write_fully(notice_fd, append.text.data(), append.used, &written);
-}
-
-// Every failure ends here. Whatever can still be written is written first: the
-// days already shown reach the file, and the notice comes after the screen text.
-int end_with_failure(platform::Screen& screen, platform::ResultsFile& results, int notice_fd,
-                     const IoFailure& failure, std::string_view file) {
-  switch (failure.operation) {
-    case Operation::write_screen:
-      break;  // the file already got the days that reached the screen
-    case Operation::create_results_file:
-    case Operation::lock_results_file:
-    case Operation::write_results_file:
-    case Operation::close_results_file:
-      platform::flush_screen_quietly(screen);
-      break;
-    case Operation::read_keyboard:
-    case Operation::read_entry:
-      try {
-        platform::flush_output(screen, results);
-      } catch (const IoFailure&) {
-      }
-      break;
-  }
-  write_notice(notice_fd, failure, file);
-  return failure.error_number;
-}
-
-int ending_status(const platform::Console& console, int status) {
-  if (int signal_number = console.stop_signal(); signal_number != 0) {
-    return platform::signal_exit_base + signal_number;
-  }
-  return status;
-}
 
 namespace {
 
@@ -298,7 +193,13 @@ void run_steps(Run& run, platform::Console& console) {
 
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
                   const char* results_path, const Computation& computation) {
-  auto run = std::make_unique<Run>();
+  // Without throwing: where memory is this short, there may be none left for
+  // an exception either.
+  std::unique_ptr<Run> run(new (std::nothrow) Run);
+  if (!run) {
+    write_notice(notice_fd, {Operation::allocate_memory, ENOMEM}, results_file_name);
+    return ENOMEM;
+  }
   run->results_path = results_path;
   run->computation = computation;
   run->notice_fd = notice_fd;
@@ -312,6 +213,9 @@ int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
     if (console.stop_signal() == 0) {
       status = end_with_failure(run->screen, run->results, notice_fd, failure, results_file_name);
     }
+  } catch (const std::bad_alloc&) {
+    status = end_with_failure(run->screen, run->results, notice_fd,
+                              {Operation::allocate_memory, ENOMEM}, results_file_name);
   }
   // A failed run lets go of its file, and of the lock on it, before it ends.
   platform::release_results_file(run->results);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <unistd.h>
 
+#include <cerrno>
+#include <new>
 #include <string_view>
 
 #include "app/driver.h"
+#include "app/notices.h"
 #include "app/options.h"
 #include "app/scripted_run.h"
 #include "platform/failure.h"
@@ -32,9 +35,7 @@ int refuse(const tarvo::CommandLine& command) {
   return tarvo::usage_status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // Before anything is created or changed: a bad argument leaves no trace.
   tarvo::CommandLine command = tarvo::parse_command_line(argc, argv);
   switch (command.command) {
@@ -62,4 +63,18 @@ int main(int argc, char** argv) {
                                              tarvo::results_file_name, command.computation);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The runs end themselves where memory runs short; this is for what comes
+  // before them, once the terminal has its modes back.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    tarvo::write_notice(STDERR_FILENO, {platform::Operation::allocate_memory, ENOMEM},
+                        tarvo::results_file_name);
+    return ENOMEM;
+  }
 }

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/csv_row.h"
 #include "app/day.h"
 #include "app/day_lines.h"
-#include "app/driver.h"
+#include "app/notices.h"
 #include "app/loop_calendar.h"
 #include "app/planets.h"
 #include "app/progress.h"
@@ -56,17 +57,10 @@ bool stop_asked(platform::Console& console, bool keyboard) {
 
 // The lines from the start date, `step` days of the loop's calendar apart, up
 // to the last date asked for or the calendar's end. A key (or a stop signal)
-// is tested after every line but the last, as the day loop tests it. CSV rows
-// show every double in full, so they take the doubles, the reference: the
-// lanes' doubles may differ from it in their last bits.
+// is tested after every line but the last, as the day loop tests it.
 WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request,
-             Computation computation) {
-  const std::int64_t lines = lines_asked(request);
+             DayLines& days, std::int64_t lines) {
   const bool keyboard = request.reads_keyboard();
-  if (request.csv) computation.path = DayPath::doubles;
-  DayLines days(
-      {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
-      computation, request.csv ? LineKind::csv_rows : LineKind::result_lines);
   std::int64_t done = 0;
   bool key = false;
   days.write_while(run.screen, run.results, [&] {
@@ -83,7 +77,16 @@ WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& reque
 }
 
 void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& request,
-               const Computation& computation, int notice_fd) {
+               Computation computation, int notice_fd) {
+  // CSV rows show every double in full, so they take the doubles, the
+  // reference: the lanes' doubles may differ from it in their last bits.
+  if (request.csv) computation.path = DayPath::doubles;
+  const std::int64_t lines = lines_asked(request);
+  // The days' blocks and threads come first: a run that cannot have the
+  // memory it needs ends before it empties the file an earlier run left.
+  DayLines days(
+      {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
+      computation, request.csv ? LineKind::csv_rows : LineKind::result_lines);
   // Without -o the file lines are dropped: a run asked for on the command line
   // writes where it is told, and leaves a tarvo.dat from an earlier run alone.
   if (!request.results_path.empty()) {
@@ -96,7 +99,7 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
       request.reads_keyboard() ? 0 : lines_up_to(request, range_of(computation.theory).last));
   if (request.csv) platform::write_screen(run.screen, run.results, csv_header);
 
-  WalkEnd end = walk(run, console, request, computation);
+  WalkEnd end = walk(run, console, request, days, lines);
 
   // The key that stopped the run is read and dropped, as the day loop's is.
   if (end == WalkEnd::key_waiting && request.reads_keyboard() && console.stop_signal() == 0) {
@@ -131,7 +134,13 @@ bool is_broken_pipe(const IoFailure& failure) {
 int run_scripted(platform::Console& console, const ScriptedRun& request,
                  const Computation& computation, int screen_fd, int notice_fd) {
   if (refuse_screen_as_results(request, screen_fd, notice_fd)) return usage_status;
-  auto run = std::make_unique<Scripted>();
+  // Without throwing: where memory is this short, there may be none left for
+  // an exception either.
+  std::unique_ptr<Scripted> run(new (std::nothrow) Scripted);
+  if (!run) {
+    write_notice(notice_fd, {platform::Operation::allocate_memory, ENOMEM}, request.results_path);
+    return ENOMEM;
+  }
   platform::open_screen(run->screen, screen_fd);
   int status = 0;
   try {
@@ -146,6 +155,10 @@ int run_scripted(platform::Console& console, const ScriptedRun& request,
       status =
           end_with_failure(run->screen, run->results, notice_fd, failure, request.results_path);
     }
+  } catch (const std::bad_alloc&) {
+    end_progress(run->progress);
+    status = end_with_failure(run->screen, run->results, notice_fd,
+                              {platform::Operation::allocate_memory, ENOMEM}, request.results_path);
   }
   platform::release_results_file(run->results);
   return ending_status(console, status);

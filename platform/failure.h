@@ -13,6 +13,7 @@ enum class Operation {
   write_screen,
   read_keyboard,
   read_entry,
+  allocate_memory,  // the run's buffers, blocks or threads' state: ENOMEM
 };
 
 // Exit status for a write to the results file that stored fewer bytes than given.

@@ -105,6 +105,10 @@ struct Streams {
     rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
   }
+  if (setup.address_space_limit) {
+    rlimit limit{*setup.address_space_limit, *setup.address_space_limit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+  }
   if (!testing::forbid_core_dumps()) ::_exit(125);
   ::execv(TARVO_BINARY, command.argv());
   ::_exit(127);

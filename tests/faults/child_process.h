@@ -67,6 +67,8 @@ struct ChildSetup {
   // RLIMIT_FSIZE for the child. SIGXFSZ keeps its default action there, as for
   // every signal: the program must protect itself.
   std::optional<rlim_t> file_size_limit;
+  // RLIMIT_AS for the child, in bytes: memory that runs short (ulimit -v).
+  std::optional<rlim_t> address_space_limit;
   // Signals the program finds ignored at start, as under nohup or trap '' INT.
   std::vector<int> ignored_signals;
   // O_NONBLOCK on the descriptions behind standard input and output, as an
