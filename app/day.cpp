@@ -3,17 +3,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
-#include "app/result_line.h"
 #include "astro/calendar.h"
 
 namespace tarvo {
 
 namespace {
 
-double julian_day_of(const DaySpan& span, const LoopDate& date) {
-  return astro::julian_day(0, 0, span.offset_hours_1, span.offset_hours_2, date.day, date.month,
-                           date.year, 0);
+// Whether `point` comes after `second` of `date`.
+bool point_after(const SpanPoint& point, const LoopDate& date, std::int32_t second) {
+  if (loop_date_after(point.date, date)) return true;
+  return !loop_date_after(date, point.date) && point.second > second;
 }
 
 // The Julian Day of `date`, the day after `previous` whose Julian Day is
@@ -31,18 +32,20 @@ double julian_day_after(const DaySpan& span, const LoopDate& previous, double pr
       date.year == previous.year && date.month == previous.month && date.day == previous.day + 1;
   const bool reform_month = date.year == 1582 && date.month == 10;
   const bool midnight = span.offset_hours_1 == 0 && span.offset_hours_2 == 0;
-  return same_month && !reform_month && midnight ? previous_jd + 1 : julian_day_of(span, date);
-}
-
-// The day's records from its Julian Day, already in `state.julian_day`.
-void compute_place(DayState& state) {
-  state.sun = astro::solar_position(state.julian_day);
-  astro::mean_elements(state.julian_day, state.planet, state.tables);
-  state.elements = astro::planet_slot(state.tables, state.planet);
-  state.place = astro::apparent_place(state.elements, state.julian_day, state.sun, state.planet);
+  return same_month && !reform_month && midnight ? previous_jd + 1 : julian_day_of(span, date, 0);
 }
 
 }  // namespace
+
+double julian_day_of(const DaySpan& span, const LoopDate& date, std::int32_t second) {
+  if (second == 0) {
+    return astro::julian_day(0, 0, span.offset_hours_1, span.offset_hours_2, date.day, date.month,
+                             date.year, 0);
+  }
+  return astro::julian_day(static_cast<std::int16_t>(second / 3600),
+                           static_cast<std::int16_t>(second / 60 % 60), span.offset_hours_1,
+                           span.offset_hours_2, date.day, date.month, date.year, second % 60);
+}
 
 bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last) {
   if (step == 1) {
@@ -57,60 +60,81 @@ bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last) {
   return true;
 }
 
-void compute_day(DayState& state) {
-  state.julian_day = astro::julian_day(0, 0, state.offset_hours_1, state.offset_hours_2, state.day,
-                                       state.month, state.year, 0);
-  compute_place(state);
-}
-
-TheoryRange range_of(Theory theory) {
-  if (theory == Theory::precise) {
-    return {{astro::precise::first_year, 1, 1}, {astro::precise::last_year, 12, 31}};
+bool step_point(SpanPoint& point, const DaySpan& span) {
+  std::int32_t second = point.second + span.step_seconds;
+  std::int64_t days = span.step;
+  if (second >= seconds_per_day) {
+    second -= seconds_per_day;
+    ++days;
   }
-  return {first_loop_date, last_loop_date};
+  LoopDate date = point.date;
+  if (days > 0 && !step_days(date, days, span.last)) return false;
+  const SpanPoint next{date, second};
+  if (point_after(next, span.last, span.last_second)) return false;
+  point = next;
+  return true;
 }
 
-bool theory_covers_start(const DaySpan& span, Theory theory) {
-  if (theory != Theory::precise) return true;
-  return astro::precise::covers(julian_day_of(span, span.start)) &&
-         !loop_date_after(span.start, range_of(theory).last);
+SpanStretch stretch_from(const SpanPoint& from, std::int64_t wanted, const DaySpan& span) {
+  if (is_real_date(from.date)) {
+    // Counted in seconds: a real date and the points after it are whole
+    // numbers of steps apart.
+    const std::int64_t step = span.step * seconds_per_day + span.step_seconds;
+    const std::int64_t first = loop_day_number(from.date) * seconds_per_day + from.second;
+    const std::int64_t last = loop_day_number(span.last) * seconds_per_day + span.last_second;
+    const std::int64_t within = first > last ? 0 : (last - first) / step + 1;
+    SpanStretch stretch{std::min(wanted, within), from, false};
+    stretch.more = stretch.count < within;
+    if (stretch.more) {
+      const std::int64_t next = first + stretch.count * step;
+      stretch.next = {loop_date_of(next / seconds_per_day),
+                      static_cast<std::int32_t>(next % seconds_per_day)};
+    }
+    return stretch;
+  }
+  // A typed day beyond its month's end (or before its start) walks on as the
+  // stepper walks it, step by step.
+  SpanStretch stretch{0, from, true};
+  while (stretch.count < wanted && stretch.more) {
+    ++stretch.count;
+    stretch.more = step_point(stretch.next, span);
+  }
+  return stretch;
 }
 
-SpanEnd span_end(const DaySpan& span, Theory theory) {
-  const LoopDate theory_last = range_of(theory).last;
-  if (loop_date_after(span.last, theory_last)) return {theory_last, true};
-  return {span.last, false};
+bool theory_covers_start(const DaySpan& span, const Theory& theory) {
+  return theory.covers(julian_day_of(span, span.start, span.start_second)) &&
+         !loop_date_after(span.start, theory.range().last);
 }
 
-DayPath best_day_path() {
-  return astro::lanes_available() ? DayPath::lanes : DayPath::doubles;
+SpanEnd span_end(const DaySpan& span, const Theory& theory) {
+  const LoopDate theory_last = theory.range().last;
+  if (loop_date_after(span.last, theory_last)) return {theory_last, seconds_per_day - 1, true};
+  return {span.last, span.last_second, false};
 }
 
 DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
     : span_(span),
-      path_(computation.path.value_or(best_day_path())),
-      theory_(computation.theory),
-      next_date_(span.start) {
-  if (path_ == DayPath::lanes && !astro::lanes_available()) path_ = DayPath::doubles;
-  const SpanEnd end = span_end(span, theory_);
+      source_(computation.theory->places(span.planet, computation.path)),
+      next_point_{span.start, span.start_second} {
+  const SpanEnd end = span_end(span, *computation.theory);
   span_.last = end.last;
+  span_.last_second = end.last_second;
   theory_limits_ = end.theory_limits;
-  if (theory_ == Theory::precise) {
-    ephemeris_ = std::make_unique<astro::precise::Ephemeris>(span.planet);
-  }
 }
 
 DaySequence::~DaySequence() = default;
 DaySequence::DaySequence(DaySequence&&) noexcept = default;
 DaySequence& DaySequence::operator=(DaySequence&&) noexcept = default;
 
-void DaySequence::restart(const LoopDate& start, std::int64_t days) {
-  span_.start = start;
+void DaySequence::restart(const SpanPoint& start, std::int64_t days) {
+  span_.start = start.date;
+  span_.start_second = start.second;
   span_.days = days;
   handed_out_ = 0;
   batch_size_ = 0;
   batch_next_ = 0;
-  next_date_ = start;
+  next_point_ = start;
   next_date_ok_ = true;
   carried_ = false;
   end_ = SequenceEnd::none;
@@ -123,7 +147,8 @@ const Day* DaySequence::next() {
     return nullptr;
   }
   if (batch_next_ == batch_size_) {
-    if (!next_date_ok_ || (handed_out_ == 0 && loop_date_after(next_date_, span_.last))) {
+    if (!next_date_ok_ ||
+        (handed_out_ == 0 && point_after(next_point_, span_.last, span_.last_second))) {
       end_ = theory_limits_ ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
       return nullptr;
     }
@@ -137,84 +162,50 @@ const Day* DaySequence::next() {
   return &batch_[static_cast<std::size_t>(batch_next_++)];
 }
 
-// The batch from next_date_: as many days as the lanes hold, fewer where the
-// span's count or the calendar ends first. The Julian Day of its first day is
-// carried on from the last day of the batch before, when there was one.
+// The batch from next_point_: as many days as the lanes hold, fewer where the
+// span's count or the calendar ends first, or where the theory stops. The
+// Julian Day of its first day is carried on from the last day of the batch
+// before, when there was one.
 void DaySequence::compute_batch() {
   const std::int64_t left = span_.days - handed_out_;
   const int wanted = static_cast<int>(std::min<std::int64_t>(left, astro::lane_count));
-  // Only consecutive days carry a Julian Day; a longer step works each out.
-  const bool consecutive = span_.step == 1;
+  // Only consecutive midnights carry a Julian Day; other steps work each out.
+  const bool consecutive = span_.step == 1 && span_.step_seconds == 0 && span_.start_second == 0;
   LoopDate previous =
       carried_ ? batch_[static_cast<std::size_t>(batch_size_ - 1)].date : LoopDate{};
   double previous_jd = carried_ ? batch_[static_cast<std::size_t>(batch_size_ - 1)].julian_day : 0;
   batch_size_ = 0;
   batch_next_ = 0;
-  LoopDate date = next_date_;
+  std::array<double, astro::lane_count> julian_days{};
+  SpanPoint point = next_point_;
   for (;;) {
     Day& day = batch_[static_cast<std::size_t>(batch_size_)];
-    day.date = date;
+    day.date = point.date;
+    day.second = point.second;
     day.julian_day = consecutive && (batch_size_ > 0 || carried_)
-                         ? julian_day_after(span_, previous, previous_jd, date)
-                         : julian_day_of(span_, date);
-    previous = date;
+                         ? julian_day_after(span_, previous, previous_jd, point.date)
+                         : julian_day_of(span_, point.date, point.second);
+    julian_days[static_cast<std::size_t>(batch_size_)] = day.julian_day;
+    previous = point.date;
     previous_jd = day.julian_day;
     ++batch_size_;
-    next_date_ok_ = step_days(date, span_.step, span_.last);
+    next_date_ok_ = step_point(point, span_);
     if (!next_date_ok_ || batch_size_ == wanted) break;
   }
-  next_date_ = date;
+  next_point_ = point;
   carried_ = true;
 
-  if (ephemeris_) {
-    // The precise theory keeps its own state from day to day (the segments it
-    // interpolates), so each day asks it in turn.
-    for (int i = 0; i < batch_size_; ++i) {
-      Day& day = batch_[static_cast<std::size_t>(i)];
-      if (!astro::precise::covers(day.julian_day)) {
-        // Before the range's first day: a typed day before its month's start.
-        // The sequence ends rather than print a place the theory does not hold.
-        batch_size_ = i;
-        next_date_ok_ = false;
-        return;
-      }
-      day.place = ephemeris_->place(day.julian_day);
-    }
-    return;
+  std::array<astro::ApparentPlace, astro::lane_count> places{};
+  const auto count = static_cast<std::size_t>(batch_size_);
+  const std::size_t filled =
+      source_->compute(std::span(julian_days.data(), count), std::span(places.data(), count));
+  for (std::size_t i = 0; i < filled; ++i) batch_[i].place = places[i];
+  if (filled < count) {
+    // Before the range's first day: a typed day before its month's start. The
+    // sequence ends rather than print a place the theory does not hold.
+    batch_size_ = static_cast<int>(filled);
+    next_date_ok_ = false;
   }
-
-  if (path_ == DayPath::doubles) {
-    DayState one;
-    one.planet = span_.planet;
-    for (int i = 0; i < batch_size_; ++i) {
-      Day& day = batch_[static_cast<std::size_t>(i)];
-      // The Julian Day worked out above, not a second time.
-      one.julian_day = day.julian_day;
-      compute_place(one);
-      day.place = one.place;
-    }
-    return;
-  }
-
-  // Lanes past the batch's end repeat its last day; their places are dropped.
-  std::array<double, astro::lane_count> julian_days{};
-  for (std::size_t i = 0; i < julian_days.size(); ++i) {
-    julian_days[i] = batch_[std::min(i, static_cast<std::size_t>(batch_size_ - 1))].julian_day;
-  }
-  const std::array<astro::ApparentPlace, astro::lane_count> places =
-      astro::apparent_places_in_lanes(julian_days, span_.planet);
-  for (int i = 0; i < batch_size_; ++i) {
-    batch_[static_cast<std::size_t>(i)].place = places[static_cast<std::size_t>(i)];
-  }
-}
-
-void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
-                       const LoopDate& date, platform::Screen& screen,
-                       platform::ResultsFile& results) {
-  platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
-  ResultLineSizes sizes = format_result_lines(place, planet_name, date.day, date.month, date.year,
-                                              room.screen, room.file);
-  platform::commit_line(screen, results, sizes.screen, sizes.file);
 }
 
 }  // namespace tarvo

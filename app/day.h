@@ -10,72 +10,67 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <string_view>
 
 #include "app/computation.h"
 #include "app/loop_calendar.h"
+#include "app/theory.h"
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/lanes.h"
-#include "astro/precise.h"
-#include "astro/sun.h"
-#include "platform/output.h"
 
 namespace tarvo {
 
-// The date being computed, the planet, and the records of one day's results:
-// compute_day fills the records from the date.
-struct DayState {
-  std::int16_t year = 0;          // arithmetic count, as typed then stepped
-  std::int16_t month = 0;         // 1..12
-  std::int16_t day = 0;           // day of the month
-  astro::PlanetIndex planet = 0;  // 1..7
-  std::string_view planet_name;
-  std::int16_t offset_hours_1 = 0;  // hours, 0 for the whole run
-  std::int16_t offset_hours_2 = 0;  // hours, 0 for the whole run
+inline constexpr std::int32_t seconds_per_day = 86400;
 
-  double julian_day = 0;             // days, of 0h of the date
-  astro::SunPlace sun{};             // AU
-  astro::ElementTables tables{};     // only the planet's slot is filled
-  astro::PlanetElements elements{};  // degrees, AU: the planet's slot, copied out
-  astro::ApparentPlace place{};      // hours, degrees, magnitudes, AU
-};
-
-// The day's Julian Day (0h of the date), the Sun, the planet's elements (its slot
-// of the tables, then copied out) and the planet's apparent place, in that order.
-// The reference: every other way of computing days must print what this prints.
-void compute_day(DayState& state);
-
-// The fastest path this CPU runs.
-DayPath best_day_path();
-
-// The dates whose places a theory gives: the whole calendar for the classical
-// theory; the years of stated accuracy for the precise one.
-struct TheoryRange {
-  LoopDate first;
-  LoopDate last;
-};
-TheoryRange range_of(Theory theory);
-
-// One day as the sequence hands it out.
+// One day (or one instant of a day) as the sequence hands it out.
 struct Day {
   LoopDate date;
-  double julian_day;           // days, of 0h of the date (with the span's offsets)
+  std::int32_t second;         // seconds of UT since 0h of the date, 0..86399
+  double julian_day;           // days, UT (with the span's offsets)
   astro::ApparentPlace place;  // hours, degrees, magnitudes, AU
 };
 
-// The days a sequence walks: from `start`, `step` days of the loop's calendar
-// apart, at most `days` of them, and never past `last` (the calendar's last
-// date, or the last its theory covers).
+// The instants a sequence walks: from `second` of `start`, `step` days of the
+// loop's calendar and `step_seconds` seconds apart, at most `days` of them,
+// and never past `last_second` of `last` (the calendar's last date, or the
+// last its theory covers). A span of whole days has all its seconds 0 but the
+// last's, which takes the whole last day.
 struct DaySpan {
   astro::PlanetIndex planet = 3;  // 1..7
   LoopDate start;
-  std::int64_t step = 1;  // 1 or more
+  std::int64_t step = 1;  // days; with step_seconds, 0 or more, else 1 or more
   std::int64_t days = std::numeric_limits<std::int64_t>::max();
   LoopDate last = last_loop_date;
   std::int16_t offset_hours_1 = 0;  // hours: only tests set them
   std::int16_t offset_hours_2 = 0;
+  std::int32_t start_second = 0;                   // 0..86399
+  std::int32_t step_seconds = 0;                   // 0..86399, on top of `step` days
+  std::int32_t last_second = seconds_per_day - 1;  // 0..86399
 };
+
+// Where a span stands: a date and the seconds since its 0h.
+struct SpanPoint {
+  LoopDate date;
+  std::int32_t second = 0;
+};
+
+// The point one step of `span` after `point`; false, leaving it, when that
+// would pass the span's last instant or the calendar's end. A step of one
+// day takes the calendar's stepper, which also walks on from a typed day
+// beyond its month's end; longer steps count days.
+bool step_point(SpanPoint& point, const DaySpan& span);
+
+// How many of `wanted` points from `from` on, one step apart, lie within the
+// span, and the point after them: the one way a span is cut, into the days a
+// sequence hands out and into the blocks of the workers alike. Real dates
+// are counted in seconds; a typed day beyond its month's end walks on step by
+// step, as step_point walks it.
+struct SpanStretch {
+  std::int64_t count;  // points within the span, at most `wanted`
+  SpanPoint next;      // the point after them, when `more`
+  bool more;           // whether a point follows them within the span
+};
+SpanStretch stretch_from(const SpanPoint& from, std::int64_t wanted, const DaySpan& span);
 
 // Why a sequence has no next day.
 enum class SequenceEnd {
@@ -107,52 +102,48 @@ class DaySequence {
   // After next() gave nullptr: why.
   SequenceEnd end() const { return end_; }
 
-  DayPath path() const { return path_; }
+  DayPath path() const { return source_->path(); }
 
   // Starts the sequence again at `start` for `days` days, the span's planet,
   // step and offsets kept: for a worker that computes one block of a longer
   // sequence after another, whose theory may keep what it has worked out.
-  void restart(const LoopDate& start, std::int64_t days);
+  void restart(const SpanPoint& start, std::int64_t days);
 
  private:
   void compute_batch();
 
   DaySpan span_;
-  DayPath path_;
-  Theory theory_;
   bool theory_limits_ = false;  // the span's last date is the theory's, not its own
-  std::unique_ptr<astro::precise::Ephemeris> ephemeris_;  // for the precise theory
-  std::int64_t handed_out_ = 0;                           // days given by next()
+  std::unique_ptr<PlaceSource> source_;
+  std::int64_t handed_out_ = 0;  // days given by next()
   std::array<Day, astro::lane_count> batch_{};
   int batch_size_ = 0;
   int batch_next_ = 0;        // the batch's day next() gives next
-  LoopDate next_date_;        // the first date of the next batch
+  SpanPoint next_point_;      // the first point of the next batch
   bool next_date_ok_ = true;  // false once the calendar had no date to step to
   bool carried_ = false;      // whether a day before the batch's first was computed
   SequenceEnd end_ = SequenceEnd::none;
 };
 
+// The Julian Day (days, UT) of `second` of `date`, with the span's offsets.
+double julian_day_of(const DaySpan& span, const LoopDate& date, std::int32_t second);
+
 // Whether the span's first day lies within the theory's range: a typed day
 // beyond or before its month's end may take a date of a year within the range
 // out of it.
-bool theory_covers_start(const DaySpan& span, Theory theory);
+bool theory_covers_start(const DaySpan& span, const Theory& theory);
 
 // The span's last date for `theory`, and whether the theory's range set it.
 struct SpanEnd {
   LoopDate last;
+  std::int32_t last_second;
   bool theory_limits;
 };
-SpanEnd span_end(const DaySpan& span, Theory theory);
+SpanEnd span_end(const DaySpan& span, const Theory& theory);
 
 // The date `step` days of the loop's calendar after `date`; false, leaving it,
 // when that would pass `last`. A step of one day takes the stepper, which also
 // walks on from a typed day beyond its month's end; longer steps count days.
 bool step_days(LoopDate& date, std::int64_t step, const LoopDate& last);
-
-// Writes the day's screen line and file line into the two buffers, flushing both
-// first when either has less room than the longest line. Throws IoFailure.
-void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
-                       const LoopDate& date, platform::Screen& screen,
-                       platform::ResultsFile& results);
 
 }  // namespace tarvo

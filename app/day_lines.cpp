@@ -18,25 +18,6 @@ namespace tarvo {
 
 namespace {
 
-// Days a worker computes at a time: a whole number of lane batches, so that a
-// block's days meet the lanes in the groups of a run on one thread, and enough
-// that a block (some 250 µs of work) outweighs handing it over: waking a
-// worker that waits for a free block costs the writer some microseconds. A
-// precise day costs some 5 µs, forty times a classical one, so its blocks are
-// shorter, and long enough that the segments a worker fits for a block (the
-// planet's, the Earth's, the nutation's) mostly serve days of its own: the
-// first line of a run, which waits for a whole block, comes in about 5 ms.
-std::int64_t block_days_for(Theory theory) {
-  return (theory == Theory::precise ? 84 : 160) * astro::lane_count;
-}
-
-// More workers stop paying once the one writer, copying lines into the page
-// cache, is the slower side: about five workers keep it busy with the
-// classical theory, whose day costs some 130 ns to compute and format. The
-// precise theory costs many times more a day and takes more of the cores.
-constexpr int classic_worker_cap = 6;
-constexpr int precise_worker_cap = 32;
-
 // Room a block keeps per line: the longest result line of a real planet is
 // under 100 bytes and a CSV row at most max_csv_row; the line writers also ask
 // for max_result_line of room at the end, which the last line gets from the
@@ -74,7 +55,7 @@ ResultLineSizes format_day(const Day& day, std::string_view planet_name, LineKin
 
 int worker_count(const Computation& computation) {
   if (computation.jobs > 0) return computation.jobs == 1 ? 0 : computation.jobs;
-  const int cap = computation.theory == Theory::precise ? precise_worker_cap : classic_worker_cap;
+  const int cap = computation.theory->worker_cap();
   const int cores = std::min(cores_available(), cap);
   return cores > 1 ? cores : 0;
 }
@@ -105,9 +86,7 @@ struct DayLines::Block {
   std::vector<double> julian_days;  // which days get a CSV row
 };
 
-// Where the next block starts: a real date and the ones after it are counted
-// in days; a typed day beyond its month's end is stepped one by one, as the
-// sequence steps it, so that it walks on just as it would on one thread.
+// Where the next block starts, cut from the span as the sequence cuts it.
 struct DayLines::Cursor {
   std::mutex mutex;
   DaySpan span;
@@ -115,12 +94,12 @@ struct DayLines::Cursor {
   std::int64_t block_days = 0;
   std::int64_t next_index = 0;
   std::int64_t left = 0;  // days not yet in a block
-  LoopDate next_date;
+  SpanPoint next_point;
   bool ended = false;
 
   struct Claim {
     std::int64_t index;
-    LoopDate start;
+    SpanPoint start;
     int count;
     bool last;
     SequenceEnd end;
@@ -130,51 +109,21 @@ struct DayLines::Cursor {
     std::lock_guard lock(mutex);
     if (ended) return false;
     claim.index = next_index++;
-    claim.start = next_date;
-    claim.count = 0;
+    claim.start = next_point;
+    const SpanStretch stretch = stretch_from(next_point, std::min(left, block_days), span);
+    claim.count = static_cast<int>(stretch.count);
+    left -= stretch.count;
     claim.end = SequenceEnd::none;
-    const std::int64_t wanted = std::min(left, block_days);
-    LoopDate date = next_date;
-    if (is_real_date(date)) {
-      // Counted in days: a real date and the days after it are whole numbers apart.
-      const std::int64_t first = loop_day_number(date);
-      const std::int64_t last = loop_day_number(span.last);
-      const std::int64_t within = first > last ? 0 : (last - first) / span.step + 1;
-      claim.count = static_cast<int>(std::min(wanted, within));
-      left -= claim.count;
-      const std::int64_t next = first + claim.count * span.step;
-      if (claim.count < wanted || (left > 0 && next > last)) {
-        claim.end = last_date_end;
-      } else if (left == 0) {
-        claim.end = SequenceEnd::days_done;
-      } else {
-        date = loop_date_of(next);
-      }
-    } else {
-      // A typed day beyond its month's end (or before its start) walks on as
-      // the stepper walks it, day by day.
-      for (;;) {
-        ++claim.count;
-        if (claim.count == wanted) {
-          left -= wanted;
-          if (left == 0) claim.end = SequenceEnd::days_done;
-          if (left > 0 && !step(date)) claim.end = last_date_end;
-          break;
-        }
-        if (!step(date)) {
-          left -= claim.count;
-          claim.end = last_date_end;
-          break;
-        }
-      }
+    if (left == 0) {
+      claim.end = SequenceEnd::days_done;
+    } else if (!stretch.more) {
+      claim.end = last_date_end;
     }
-    next_date = date;
+    next_point = stretch.next;
     claim.last = claim.end != SequenceEnd::none;
     ended = claim.last;
     return true;
   }
-
-  bool step(LoopDate& date) const { return step_days(date, span.step, span.last); }
 };
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
@@ -182,21 +131,22 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
   const int workers = worker_count(computation);
   // A start the theory does not cover (a typed day past its month's end) is
   // the sequence's to end.
-  const std::int64_t block_days = block_days_for(computation.theory);
-  if (workers == 0 || span.days <= block_days || !theory_covers_start(span, computation.theory) ||
+  const std::int64_t block_days = computation.theory->block_days();
+  if (workers == 0 || span.days <= block_days || !theory_covers_start(span, *computation.theory) ||
       loop_date_after(span.start, span.last)) {
     days_ = std::make_unique<DaySequence>(span, computation);
     return;
   }
   cursor_ = std::make_unique<Cursor>();
-  const SpanEnd end = span_end(span, computation.theory);
+  const SpanEnd end = span_end(span, *computation.theory);
   cursor_->span = span;
   cursor_->block_days = block_days;
   cursor_->span.last = end.last;
+  cursor_->span.last_second = end.last_second;
   cursor_->last_date_end =
       end.theory_limits ? SequenceEnd::theory_ended : SequenceEnd::calendar_ended;
   cursor_->left = span.days;
-  cursor_->next_date = span.start;
+  cursor_->next_point = {span.start, span.start_second};
   // Everything the workers need is allocated here, before any of them starts
   // and before the caller empties a results file: where memory is short (a
   // limit on the address space) the run takes the blocks and the threads it
@@ -359,8 +309,7 @@ int DayLines::copy_run(platform::Screen& screen, platform::ResultsFile& results)
   std::size_t end = first + 1;
   while (end < count &&
          !platform::flush_due(screen, results, block.screen_ends[end - 1] - screen_from,
-                              block.file_ends[end - 1] - file_from, max_result_line,
-                              end - first)) {
+                              block.file_ends[end - 1] - file_from, max_result_line, end - first)) {
     ++end;
   }
   const std::size_t screen_size = block.screen_ends[end - 1] - screen_from;
@@ -381,7 +330,8 @@ void DayLines::take_back(platform::Screen& screen, platform::ResultsFile& result
   const auto end = static_cast<std::size_t>(line_);
   const auto kept = static_cast<std::size_t>(line_ - lines);
   platform::take_back_lines(
-      screen, results, static_cast<std::size_t>(lines), line_start(block.screen_ends, end) - line_start(block.screen_ends, kept),
+      screen, results, static_cast<std::size_t>(lines),
+      line_start(block.screen_ends, end) - line_start(block.screen_ends, kept),
       line_start(block.file_ends, end) - line_start(block.file_ends, kept));
   line_ = static_cast<int>(kept);
 }

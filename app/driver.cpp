@@ -66,7 +66,10 @@ void show_title(Run& run) {
   write_padded(run, 14, "ACEST PROGRAM CALCULEAZA EFEMERIDA, UNGHIUL DE FAZA,", 5);
   write_padded(run, 7, "MAGNITUDINEA APARENTA SI DISTANTA GEOCENTRICA A PLANETELOR LA 0h TU", 0);
   write(run, "\n");
-  write_padded(run, 13, "tarvo " TARVO_VERSION " - efemeride planetare dupa o teorie clasica", 0);
+  write_padded(run, 13,
+               std::string("tarvo " TARVO_VERSION " - efemeride planetare dupa ") +
+                   std::string(run.computation.theory->title_words()),
+               0);
   write(run, "\n\n");
   write_padded(run, 35, "Apasati :", 0);
   write_padded(run, 26, "<Enter> pentru continuare", 0);
@@ -110,18 +113,19 @@ void run_dialogue(Run& run, platform::Console& console) {
   console.set_mode(InputMode::line);
   // A theory that covers fewer years than the calendar holds asks again for the
   // year of a date outside them, as for a month out of range.
-  const TheoryRange range = range_of(run.computation.theory);
+  // The classical theory's range is every year the field holds, so its
+  // notice is never shown.
+  const Theory& theory = *run.computation.theory;
+  const TheoryRange range = theory.range();
   const std::string range_notice = "data trebuie sa fie intre " + date_text(range.first) + " si " +
-                                   date_text(range.last) + " (teoria precisa)";
-  Prompt year{32, "ANUL ="};
-  if (run.computation.theory == Theory::precise) {
-    year = {32, "ANUL =", range.first.year, range.last.year, range_notice};
-  }
+                                   date_text(range.last) + " (" +
+                                   std::string(theory.notice_name()) + ")";
+  const Prompt year{32, "ANUL =", range.first.year, range.last.year, range_notice};
   for (;;) {
     run.start.year = ask(run, console, year);
     run.start.month = ask(run, console, {32, "LUNA =", 1, 12, "LUNA trebuie sa fie intre 1 si 12"});
     run.start.day = ask(run, console, {32, "ZIUA ="});
-    if (theory_covers_start({.start = run.start}, run.computation.theory)) break;
+    if (theory_covers_start({.start = run.start}, theory)) break;
     write_padded(run, 32, range_notice, 0);
   }
   write(run, "\n");
@@ -166,7 +170,7 @@ void close_run(Run& run, platform::Console& console, LoopEnd end) {
   write(run, results_file_name);
   write(run, "\" \n");
   platform::flush_output(run.screen, run.results);
-  if (end == LoopEnd::theory_ended) write_theory_end_notice(run.notice_fd, run.computation.theory);
+  if (end == LoopEnd::theory_ended) write_theory_end_notice(run.notice_fd, *run.computation.theory);
 }
 
 void run_steps(Run& run, platform::Console& console) {

@@ -73,9 +73,9 @@ std::string date_text(const LoopDate& date) {
          std::to_string(date.year);
 }
 
-void write_theory_end_notice(int notice_fd, Theory theory) {
-  const std::string notice = "tarvo: teoria precisa se opreste la " +
-                             date_text(range_of(theory).last) + ", ultima zi pe care o acopera\n";
+void write_theory_end_notice(int notice_fd, const Theory& theory) {
+  const std::string notice = "tarvo: " + std::string(theory.notice_name()) + " se opreste la " +
+                             date_text(theory.range().last) + ", ultima zi pe care o acopera\n";
   std::size_t written = 0;
   (void)platform::write_fully(notice_fd, notice.data(), notice.size(), &written);
 }

@@ -18,7 +18,7 @@ namespace tarvo {
 std::string date_text(const LoopDate& date);
 
 // Writes the one-line notice of a run that reached the last day `theory` covers.
-void write_theory_end_notice(int notice_fd, Theory theory);
+void write_theory_end_notice(int notice_fd, const Theory& theory);
 
 // Writes the one-line notice of a failure, naming the results file as `file`.
 void write_notice(int notice_fd, const platform::IoFailure& failure, std::string_view file);

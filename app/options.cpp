@@ -252,10 +252,9 @@ Reading<int> read_jobs(std::string_view text) {
   return {static_cast<int>(count.value), count.reason};
 }
 
-Reading<Theory> read_theory(std::string_view text) {
-  if (same_letters(text, "classic") || same_letters(text, "clasica")) return {Theory::classic, {}};
-  if (same_letters(text, "precise") || same_letters(text, "precisa")) return {Theory::precise, {}};
-  return refused<Theory>("classic (clasica) sau precise (precisa)");
+Reading<const Theory*> read_theory(std::string_view text) {
+  if (const Theory* theory = theory_named(text)) return {theory, {}};
+  return refused<const Theory*>("classic (clasica) sau precise (precisa)");
 }
 
 Reading<std::string> read_file_name(std::string_view text) {
@@ -321,7 +320,7 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
     return complaint("tarvo: valoare gresita pentru " + seen.until + ": " +
                      quoted(seen.until_text) + " (ultima zi este inaintea datei de start)\n");
   }
-  if (const TheoryRange range = range_of(line.computation.theory);
+  if (const TheoryRange range = line.computation.theory->range();
       loop_date_after(range.first, line.run.start) || loop_date_after(line.run.start, range.last)) {
     return complaint("tarvo: valoare gresita pentru " + seen.date + ": " + quoted(seen.date_text) +
                      " (teoria precisa acopera anii " + std::to_string(range.first.year) + " - " +

@@ -13,8 +13,8 @@
 #include "app/csv_row.h"
 #include "app/day.h"
 #include "app/day_lines.h"
-#include "app/notices.h"
 #include "app/loop_calendar.h"
+#include "app/notices.h"
 #include "app/planets.h"
 #include "app/progress.h"
 #include "app/result_line.h"
@@ -58,8 +58,8 @@ bool stop_asked(platform::Console& console, bool keyboard) {
 // The lines from the start date, `step` days of the loop's calendar apart, up
 // to the last date asked for or the calendar's end. A key (or a stop signal)
 // is tested after every line but the last, as the day loop tests it.
-WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request,
-             DayLines& days, std::int64_t lines) {
+WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& request, DayLines& days,
+             std::int64_t lines) {
   const bool keyboard = request.reads_keyboard();
   std::int64_t done = 0;
   bool key = false;
@@ -96,7 +96,7 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   // A run until a key has no end to measure progress against.
   start_progress(
       run.progress, notice_fd, run.screen.is_terminal,
-      request.reads_keyboard() ? 0 : lines_up_to(request, range_of(computation.theory).last));
+      request.reads_keyboard() ? 0 : lines_up_to(request, computation.theory->range().last));
   if (request.csv) platform::write_screen(run.screen, run.results, csv_header);
 
   WalkEnd end = walk(run, console, request, days, lines);
@@ -108,7 +108,7 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   }
   platform::close_results_file(run.screen, run.results);
   end_progress(run.progress);
-  if (end == WalkEnd::theory_ended) write_theory_end_notice(notice_fd, computation.theory);
+  if (end == WalkEnd::theory_ended) write_theory_end_notice(notice_fd, *computation.theory);
 }
 
 // The lines of results file and screen would tear into each other in one file,

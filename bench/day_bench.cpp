@@ -36,12 +36,24 @@
 #include "platform/failure.h"
 #include "platform/output.h"
 #include "platform/terminal.h"
+#include "tests/common/reference_day.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
-tarvo::DayState first_day(astro::PlanetIndex planet) {
-  tarvo::DayState state;
+// A day's screen line and file line into the two buffers, as the program's
+// one-thread writer puts them there: straight into the buffers' ends.
+void write_result_line(const astro::ApparentPlace& place, std::string_view planet_name,
+                       const tarvo::LoopDate& date, platform::Screen& screen,
+                       platform::ResultsFile& results) {
+  platform::LineRoom room = platform::reserve_line(screen, results, tarvo::max_result_line);
+  tarvo::ResultLineSizes sizes = tarvo::format_result_lines(
+      place, planet_name, date.day, date.month, date.year, room.screen, room.file);
+  platform::commit_line(screen, results, sizes.screen, sizes.file);
+}
+
+tarvo::testing::DayState first_day(astro::PlanetIndex planet) {
+  tarvo::testing::DayState state;
   state.year = 2000;
   state.month = 1;
   state.day = 1;
@@ -52,7 +64,7 @@ tarvo::DayState first_day(astro::PlanetIndex planet) {
 
 // The next date by the program's own rule; a long run that reaches the calendar's
 // end starts again from 2000.
-void step_date(tarvo::DayState& state) {
+void step_date(tarvo::testing::DayState& state) {
   tarvo::LoopDate date{state.year, state.month, state.day};
   if (!tarvo::step_date(date)) date = {2000, 1, 1};
   state.year = date.year;
@@ -65,9 +77,9 @@ astro::PlanetIndex planet_of(const benchmark::State& state) {
 }
 
 void BM_ComputeDay(benchmark::State& state) {
-  tarvo::DayState day = first_day(planet_of(state));
+  tarvo::testing::DayState day = first_day(planet_of(state));
   for (auto _ : state) {
-    tarvo::compute_day(day);
+    tarvo::testing::compute_day(day);
     benchmark::DoNotOptimize(day.place);
     step_date(day);
   }
@@ -127,9 +139,9 @@ void BM_FormatLines(benchmark::State& state) {
   // Consecutive days of one planet, as a run writes them, computed beforehand.
   constexpr int days = 4096;
   std::vector<LineInputs> inputs;
-  tarvo::DayState day = first_day(planet_of(state));
+  tarvo::testing::DayState day = first_day(planet_of(state));
   for (int i = 0; i < days; ++i) {
-    tarvo::compute_day(day);
+    tarvo::testing::compute_day(day);
     inputs.push_back({day.place, day.planet_name, day.day, day.month, day.year});
     step_date(day);
   }
@@ -223,8 +235,7 @@ void BM_WholeDay(benchmark::State& state) {
   DaySource days(planet_of(state), tarvo::best_day_path());
   for (auto _ : state) {
     const tarvo::Day& day = days.next();
-    tarvo::write_result_line(day.place, days.planet_name(), day.date, output.screen(),
-                             output.results());
+    write_result_line(day.place, days.planet_name(), day.date, output.screen(), output.results());
     if (console.key_waiting()) state.SkipWithError("a key was found waiting");
   }
   state.SetItemsProcessed(state.iterations());

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(CsvRowDate, IsTheCivilDateOfTheDaysJulianDay) {
   const LoopDate& date = GetParam().date;
-  const Day day{date, julian_day_of(date.year, date.month, date.day), {}};
+  const Day day{date, 0, julian_day_of(date.year, date.month, date.day), {}};
   char row[max_csv_row];
   std::string written(row, format_csv_row(day, row));
   EXPECT_EQ(written.substr(0, written.find(',')), GetParam().written) << written;

@@ -233,7 +233,7 @@ TEST(LinesOnThreads, AKeyStopsTheProgramAtTheSameLine) {
 // the same lines and the same end on any number of threads.
 TEST(LinesOnThreads, EndAtThePreciseTheorysLastDay) {
   Computation precise;
-  precise.theory = Theory::precise;
+  precise.theory = &precise_theory();
   for (std::int64_t step : {1, 3}) {
     const DaySpan span{.planet = 4, .start = {2998, 10, 1}, .step = step};
     const Written one = write_lines(span, precise, LineKind::result_lines, 1, endless);

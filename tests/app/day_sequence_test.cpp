@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/day.h"
+#include "tests/common/reference_day.h"
 #include "app/planets.h"
 #include "app/result_line.h"
 #include "astro/calendar.h"

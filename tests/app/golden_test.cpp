@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "app/day.h"
+#include "tests/common/reference_day.h"
 #include "app/loop_calendar.h"
 #include "app/planets.h"
 #include "app/result_line.h"

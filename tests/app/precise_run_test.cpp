@@ -18,7 +18,7 @@ using tarvo::testing::PrintTo;
 
 Computation precise(int jobs = 0) {
   Computation computation;
-  computation.theory = Theory::precise;
+  computation.theory = &precise_theory();
   computation.jobs = jobs;
   return computation;
 }

@@ -108,11 +108,13 @@ TEST_P(HelpTells, ItsText) {
   EXPECT_NE(child.screen().find(GetParam()), std::string::npos) << child.screen();
 }
 
-// The interactive program, whatever -t and -j ask: its title screen, and Esc
-// leaves it with status 0 and an empty tarvo.dat as without arguments.
+// The interactive program, whatever -t and -j ask: its title screen, which
+// names the theory, and Esc leaves it with status 0 and an empty tarvo.dat as
+// without arguments.
 struct InteractiveCase {
   const char* name;
   std::vector<std::string> arguments;
+  bool precise = false;
 };
 
 class InteractiveArguments : public ::testing::TestWithParam<InteractiveCase> {};
@@ -120,8 +122,8 @@ class InteractiveArguments : public ::testing::TestWithParam<InteractiveCase> {}
 INSTANTIATE_TEST_SUITE_P(
     Arguments, InteractiveArguments,
     ::testing::Values(InteractiveCase{"DoubleDashAlone", {"--"}},
-                      InteractiveCase{"PreciseTheory", {"-t", "precise"}},
-                      InteractiveCase{"TheoryInAnyCase", {"--theory=PreCisa"}},
+                      InteractiveCase{"PreciseTheory", {"-t", "precise"}, true},
+                      InteractiveCase{"TheoryInAnyCase", {"--theory=PreCisa"}, true},
                       InteractiveCase{"ClassicTheoryInRomanian", {"-tclasica"}},
                       InteractiveCase{"Jobs", {"-j", "2"}},
                       InteractiveCase{"MostJobs", {"--jobs=256"}},
@@ -138,7 +140,7 @@ TEST_P(InteractiveArguments, ShowTheTitleScreen) {
   ASSERT_TRUE(ended_by_exit(ending));
   EXPECT_EQ(ending->status, 0) << child.notice();
   EXPECT_EQ(child.notice(), "");
-  EXPECT_EQ(child.screen(), title_screen);
+  EXPECT_EQ(child.screen(), GetParam().precise ? precise_title_screen : title_screen);
   EXPECT_EQ(read_whole_file(dir / "tarvo.dat"), "");
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/csv_row.h"
 #include "app/day.h"
+#include "tests/common/reference_day.h"
 #include "app/planets.h"
 #include "tests/app/run_harness.h"
 #include "tests/common/case_names.h"
@@ -379,7 +380,7 @@ TEST(ScriptedRunCsv, RowsReadBackToTheDaysOwnDoublesAndTheFileKeepsItsLines) {
       if (comma == std::string::npos) break;
     }
     ASSERT_EQ(fields.size(), 7u) << rows[r];
-    DayState expected;
+    testing::DayState expected;
     expected.planet = 3;
     expected.planet_name = planet_name_of(3);
     int year = 0, month = 0, day = 0;
@@ -387,7 +388,7 @@ TEST(ScriptedRunCsv, RowsReadBackToTheDaysOwnDoublesAndTheFileKeepsItsLines) {
     expected.year = static_cast<std::int16_t>(year);
     expected.month = static_cast<std::int16_t>(month);
     expected.day = static_cast<std::int16_t>(day);
-    compute_day(expected);
+    testing::compute_day(expected);
     const double values[] = {expected.julian_day,        expected.place.right_ascension,
                              expected.place.declination, expected.place.phase_angle,
                              expected.place.magnitude,   expected.place.geocentric_distance};

@@ -23,6 +23,14 @@ inline const std::string title_screen =
     "                          <Enter> pentru continuare\n"
     "                              <Esc> pentru iesire\n";
 
+// The same title under the precise theory, which it names.
+inline const std::string precise_title_screen = [] {
+  std::string screen = title_screen;
+  const std::string_view classic = "o teorie clasica";
+  screen.replace(screen.find(classic), classic.size(), "o teorie precisa");
+  return screen;
+}();
+
 // The dialogue up to the cursor behind the year prompt.
 inline const std::string dialogue_to_year =
     "\n"

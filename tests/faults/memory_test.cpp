@@ -33,18 +33,25 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, MemoryShort,
     ::testing::Values(
         // 256 threads' stacks alone pass the limit: the run takes fewer.
-        MemoryCase{"ManyThreads", 100'000 * 1024,
-                   {"-p", "3", "-d", "2000-01-01", "-n", "300000", "-j", "256"}, true},
+        MemoryCase{"ManyThreads",
+                   100'000 * 1024,
+                   {"-p", "3", "-d", "2000-01-01", "-n", "300000", "-j", "256"},
+                   true},
         // Room for the buffers and a few blocks at most.
-        MemoryCase{"FewBlocks", 20'000 * 1024,
-                   {"-p", "3", "-d", "2000-01-01", "-n", "200000", "-j", "8"}, true},
-        MemoryCase{"PreciseFewBlocks", 24'000 * 1024,
+        MemoryCase{"FewBlocks",
+                   20'000 * 1024,
+                   {"-p", "3", "-d", "2000-01-01", "-n", "200000", "-j", "8"},
+                   true},
+        MemoryCase{"PreciseFewBlocks",
+                   24'000 * 1024,
                    {"-t", "precise", "-p", "5", "-d", "2000-01-01", "-n", "20000", "-j", "8"},
                    true},
         // Hardly more than the program's libraries: the run may not have its
         // buffers at all.
-        MemoryCase{"BarelyAnything", 14'000 * 1024,
-                   {"-p", "3", "-d", "2000-01-01", "-n", "200000", "-j", "8"}, false}),
+        MemoryCase{"BarelyAnything",
+                   14'000 * 1024,
+                   {"-p", "3", "-d", "2000-01-01", "-n", "200000", "-j", "8"},
+                   false}),
     ByName{});
 
 // However short memory is, the run either writes every line, as it would on

@@ -108,8 +108,8 @@ double julian_day_of_file_line(const std::string& line) {
 TEST(ScreenClosedDuringCsvRun, FileKeepsTheDaysUpToTheLastShownRowThoseLeftOutIncluded) {
   TempDir dir;
   ChildSetup setup;
-  setup.arguments = {"-p", "2", "-d", "1574-07-01", "-n", "20000", "--csv", "-o", "tarvo.dat",
-                     "-j", "1"};
+  setup.arguments = {"-p",    "2",  "-d",        "1574-07-01", "-n", "20000",
+                     "--csv", "-o", "tarvo.dat", "-j",         "1"};
   Child child(dir, setup);
   ASSERT_TRUE(child.read_screen(100'000));
   ASSERT_TRUE(child.close_screen_after_draining());

@@ -20,6 +20,7 @@ namespace tarvo::faults {
 using screens::closing;
 using screens::dialogue_to_year;
 using screens::planet_prompt;
+using screens::precise_title_screen;
 using screens::title_screen;
 using screens::typed_dialogue;
 

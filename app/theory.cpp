@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#include "app/theory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "astro/lanes.h"
+#include "astro/precise.h"
+#include "astro/sun.h"
+
+namespace tarvo {
+namespace {
+
+bool same_letters(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, {}, lower, lower);
+}
+
+// The classical theory's place of one instant, in doubles: the Sun, the
+// planet's elements (its slot of the tables, then copied out) and its
+// apparent place, in that order.
+astro::ApparentPlace classical_place(double julian_day, astro::PlanetIndex planet) {
+  const astro::SunPlace sun = astro::solar_position(julian_day);
+  astro::ElementTables tables{};
+  astro::mean_elements(julian_day, planet, tables);
+  const astro::PlanetElements elements = astro::planet_slot(tables, planet);
+  return astro::apparent_place(elements, julian_day, sun, planet);
+}
+
+class ClassicalPlaces final : public PlaceSource {
+ public:
+  ClassicalPlaces(astro::PlanetIndex planet, DayPath path) : planet_(planet), path_(path) {}
+  DayPath path() const override { return path_; }
+
+  std::size_t compute(std::span<const double> julian_days,
+                      std::span<astro::ApparentPlace> places) override {
+    const std::size_t count = julian_days.size();
+    if (path_ == DayPath::doubles || count == 0) {
+      for (std::size_t i = 0; i < count; ++i) places[i] = classical_place(julian_days[i], planet_);
+      return count;
+    }
+    // A dozen at a time; lanes past the end repeat the last instant, and
+    // their places are dropped.
+    constexpr auto lanes_held = static_cast<std::size_t>(astro::lane_count);
+    for (std::size_t first = 0; first < count; first += lanes_held) {
+      std::array<double, astro::lane_count> lanes{};
+      const std::size_t in_lanes = std::min(count - first, lanes_held);
+      for (std::size_t i = 0; i < lanes.size(); ++i) {
+        lanes[i] = julian_days[first + std::min(i, in_lanes - 1)];
+      }
+      const std::array<astro::ApparentPlace, astro::lane_count> computed =
+          astro::apparent_places_in_lanes(lanes, planet_);
+      std::copy_n(computed.begin(), in_lanes, places.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    return count;
+  }
+
+ private:
+  astro::PlanetIndex planet_;
+  DayPath path_;
+};
+
+class Classical final : public Theory {
+ public:
+  std::string_view name() const override { return "classic"; }
+  std::string_view title_words() const override { return "o teorie clasica"; }
+  std::string_view notice_name() const override { return "teoria clasica"; }
+  TheoryRange range() const override { return {first_loop_date, last_loop_date}; }
+  bool covers(double) const override { return true; }
+  // A whole number of lane batches, so that a block's days meet the lanes in
+  // the groups of a run on one thread, and enough that a block (some 250 µs
+  // of work) outweighs handing it over: waking a worker that waits for a
+  // free block costs the writer some microseconds.
+  std::int64_t block_days() const override { return 160 * astro::lane_count; }
+  // More workers stop paying once the one writer, copying lines into the page
+  // cache, is the slower side: about five workers keep it busy, at some
+  // 130 ns a day to compute and format.
+  int worker_cap() const override { return 6; }
+  std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
+                                      std::optional<DayPath> path) const override {
+    DayPath taken = path.value_or(best_day_path());
+    if (taken == DayPath::lanes && !astro::lanes_available()) taken = DayPath::doubles;
+    return std::make_unique<ClassicalPlaces>(planet, taken);
+  }
+};
+
+// The precise theory keeps its own state from instant to instant (the
+// segments it interpolates), so each instant asks it in turn.
+class PrecisePlaces final : public PlaceSource {
+ public:
+  explicit PrecisePlaces(astro::PlanetIndex planet) : ephemeris_(planet) {}
+  DayPath path() const override { return DayPath::doubles; }
+
+  std::size_t compute(std::span<const double> julian_days,
+                      std::span<astro::ApparentPlace> places) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      places[i] = ephemeris_.place(julian_days[i]);
+    }
+    return julian_days.size();
+  }
+
+ private:
+  astro::precise::Ephemeris ephemeris_;
+};
+
+class Precise final : public Theory {
+ public:
+  std::string_view name() const override { return "precise"; }
+  std::string_view title_words() const override { return "o teorie precisa"; }
+  std::string_view notice_name() const override { return "teoria precisa"; }
+  TheoryRange range() const override {
+    return {{astro::precise::first_year, 1, 1}, {astro::precise::last_year, 12, 31}};
+  }
+  bool covers(double julian_day) const override { return astro::precise::covers(julian_day); }
+  // A precise day costs forty times a classical one, so its blocks are
+  // shorter, and long enough that the segments a worker fits for a block
+  // (the planet's, the Earth's, the nutation's) mostly serve days of its
+  // own: the first line of a run, which waits for a whole block, comes in
+  // about 5 ms.
+  std::int64_t block_days() const override { return 84 * astro::lane_count; }
+  // The writer is far from busy: the cores are the limit.
+  int worker_cap() const override { return 32; }
+  std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
+                                      std::optional<DayPath>) const override {
+    return std::make_unique<PrecisePlaces>(planet);
+  }
+};
+
+}  // namespace
+
+DayPath best_day_path() {
+  return astro::lanes_available() ? DayPath::lanes : DayPath::doubles;
+}
+
+const Theory& classic_theory() {
+  static const Classical theory;
+  return theory;
+}
+
+const Theory& precise_theory() {
+  static const Precise theory;
+  return theory;
+}
+
+const Theory* theory_named(std::string_view word) {
+  if (same_letters(word, "classic") || same_letters(word, "clasica")) return &classic_theory();
+  if (same_letters(word, "precise") || same_letters(word, "precisa")) return &precise_theory();
+  return nullptr;
+}
+
+}  // namespace tarvo

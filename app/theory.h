@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// A theory, as the program holds it: what it is called, which dates it covers,
+// how its days are computed, and how a run on threads cuts them into blocks.
+// The program asks the theory it holds and never asks which one it is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "app/loop_calendar.h"
+#include "astro/apparent.h"
+#include "astro/elements.h"
+
+namespace tarvo {
+
+// How the classical theory's days are computed: one by one in doubles, the
+// reference, or a dozen at a time in the lanes of AVX2.
+enum class DayPath { doubles, lanes };
+
+// The fastest path this CPU runs.
+DayPath best_day_path();
+
+// The dates whose places a theory gives.
+struct TheoryRange {
+  LoopDate first;
+  LoopDate last;
+};
+
+// Where a sequence's places come from: one planet, by one theory, on one
+// path. Each sequence (and so each worker thread) has its own; it may keep
+// what it worked out for the days before (segments, a carried state).
+class PlaceSource {
+ public:
+  virtual ~PlaceSource() = default;
+  // The path the places are computed on.
+  virtual DayPath path() const = 0;
+  // Fills `places[i]` for the instants `julian_days[i]` (days, UT), in order,
+  // and returns how many it filled: fewer where an instant lies outside the
+  // theory, after which it fills none.
+  virtual std::size_t compute(std::span<const double> julian_days,
+                              std::span<astro::ApparentPlace> places) = 0;
+};
+
+class Theory {
+ public:
+  virtual ~Theory() = default;
+  // The word of -t and of a file that says what it holds: "classic", "precise".
+  virtual std::string_view name() const = 0;
+  // The title's words for it: "o teorie clasica", "o teorie precisa".
+  virtual std::string_view title_words() const = 0;
+  // The notices' words for it: "teoria clasica", "teoria precisa".
+  virtual std::string_view notice_name() const = 0;
+  // The dates it gives places for, in the loop's calendar.
+  virtual TheoryRange range() const = 0;
+  // Whether it gives the place at the instant `julian_day` (days, UT).
+  virtual bool covers(double julian_day) const = 0;
+  // Days a worker computes at a time, and the most workers that pay.
+  virtual std::int64_t block_days() const = 0;
+  virtual int worker_cap() const = 0;
+  // The places of `planet` (1..7); `path` chooses the classical theory's path
+  // (nullopt: the fastest here), which another theory may not have.
+  virtual std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
+                                              std::optional<DayPath> path) const = 0;
+};
+
+// The classical low-precision theory, the default, and the precise one.
+const Theory& classic_theory();
+const Theory& precise_theory();
+
+// The theory -t names (either word, in any letter case), or nullptr.
+const Theory* theory_named(std::string_view word);
+
+}  // namespace tarvo
