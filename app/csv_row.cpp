@@ -83,7 +83,7 @@ CivilDate civil_date_of(double julian_day) {
                                           : gregorian_date(day_number);
 }
 
-std::size_t format_csv_row(const Day& day, char* out) {
+std::size_t format_csv_row(const Day& day, char* out, bool timed) {
   char* start = out;
   const CivilDate date = civil_date_of(day.julian_day);
   out = write_padded(out, date.year, 4);
@@ -91,6 +91,14 @@ std::size_t format_csv_row(const Day& day, char* out) {
   out = write_padded(out, date.month, 2);
   *out++ = '-';
   out = write_padded(out, date.day, 2);
+  if (timed) {
+    *out++ = 'T';
+    out = write_padded(out, day.second / 3600, 2);
+    *out++ = ':';
+    out = write_padded(out, day.second / 60 % 60, 2);
+    *out++ = ':';
+    out = write_padded(out, day.second % 60, 2);
+  }
   out = write_number(out, day.julian_day);
   out = write_number(out, day.place.right_ascension);
   out = write_number(out, day.place.declination);

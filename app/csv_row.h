@@ -22,9 +22,9 @@ namespace tarvo {
 inline constexpr std::string_view csv_header =
     "date,julian_day,right_ascension_h,declination_deg,phase_angle_deg,magnitude,distance_au\n";
 
-// The longest row: a 12-character date (-32768-01-01) and six doubles of at most 24
-// characters each, the commas and the line end.
-inline constexpr std::size_t max_csv_row = 12 + 6 * 24 + 7;
+// The longest row: a 12-character date (-32768-01-01), its time (T23:59:59),
+// six doubles of at most 24 characters each, the commas and the line end.
+inline constexpr std::size_t max_csv_row = 12 + 9 + 6 * 24 + 7;
 
 struct CivilDate {
   std::int32_t year = 0;  // astronomical count
@@ -41,8 +41,9 @@ CivilDate civil_date_of(double julian_day);
 // and the apparent place) at `out`, which must hold max_csv_row bytes: the
 // date as YYYY-MM-DD with at least four digits of year and a minus sign before
 // a negative one, each number as the shortest text that reads back to the same
-// double, and a line end. Returns the row's size.
-std::size_t format_csv_row(const Day& day, char* out);
+// double, and a line end. With `timed`, the date is followed by the day's
+// time of UT, THH:MM:SS. Returns the row's size.
+std::size_t format_csv_row(const Day& day, char* out, bool timed = false);
 
 // Which days of a run get a row: each row is a later instant than the row
 // before it, so that the Julian Days rise strictly and no instant appears

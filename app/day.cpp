@@ -79,7 +79,7 @@ SpanStretch stretch_from(const SpanPoint& from, std::int64_t wanted, const DaySp
   if (is_real_date(from.date)) {
     // Counted in seconds: a real date and the points after it are whole
     // numbers of steps apart.
-    const std::int64_t step = span.step * seconds_per_day + span.step_seconds;
+    const std::int64_t step = step_in_seconds(span.step, span.step_seconds);
     const std::int64_t first = loop_day_number(from.date) * seconds_per_day + from.second;
     const std::int64_t last = loop_day_number(span.last) * seconds_per_day + span.last_second;
     const std::int64_t within = first > last ? 0 : (last - first) / step + 1;

@@ -22,6 +22,15 @@ namespace tarvo {
 
 inline constexpr std::int32_t seconds_per_day = 86400;
 
+// Steps are counted in seconds only up to this many days, more than the whole
+// calendar holds: a longer step reaches no second point either.
+inline constexpr std::int64_t longest_counted_step = std::int64_t{1} << 30;
+
+// A span's step in seconds, for counting.
+inline std::int64_t step_in_seconds(std::int64_t days, std::int32_t seconds) {
+  return (days < longest_counted_step ? days : longest_counted_step) * seconds_per_day + seconds;
+}
+
 // One day (or one instant of a day) as the sequence hands it out.
 struct Day {
   LoopDate date;

@@ -23,8 +23,8 @@ namespace {
 // for max_result_line of room at the end, which the last line gets from the
 // slack. A line that needed more (none does) would make the block grow. The
 // file always gets result lines; the screen gets the rows when they are CSV.
-constexpr std::size_t room_per_result_line = 128;
-constexpr std::size_t room_per_csv_row = 168;
+constexpr std::size_t room_per_result_line = 128 + max_time_text;
+constexpr std::size_t room_per_csv_row = 176;
 static_assert(max_csv_row <= room_per_csv_row);
 
 std::size_t block_bytes(std::size_t per_line, std::int64_t block_days) {
@@ -41,14 +41,6 @@ int cores_available() {
   CPU_ZERO(&cpus);
   if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
   return std::max(1, CPU_COUNT(&cpus));
-}
-
-ResultLineSizes format_day(const Day& day, std::string_view planet_name, LineKind kind,
-                           char* screen, char* file) {
-  ResultLineSizes sizes = format_result_lines(day.place, planet_name, day.date.day, day.date.month,
-                                              day.date.year, screen, file);
-  if (kind == LineKind::csv_rows) sizes.screen = format_csv_row(day, screen);
-  return sizes;
 }
 
 }  // namespace
@@ -126,8 +118,8 @@ struct DayLines::Cursor {
   }
 };
 
-DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind kind)
-    : kind_(kind), planet_name_(planet_name_of(span.planet)) {
+DayLines::DayLines(const DaySpan& span, const Computation& computation, const LineFormat& format)
+    : format_(format), planet_name_(planet_name_of(span.planet)) {
   const int workers = worker_count(computation);
   // A start the theory does not cover (a typed day past its month's end) is
   // the sequence's to end.
@@ -158,7 +150,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, LineKind
   std::vector<DaySequence> sequences;
   try {
     for (int i = 0; i < slots; ++i) {
-      blocks_.push_back(std::make_unique<Block>(kind, block_days));
+      blocks_.push_back(std::make_unique<Block>(format.kind, block_days));
       blocks_.back()->state.store(2 * i, std::memory_order_relaxed);
     }
   } catch (const std::bad_alloc&) {
@@ -233,7 +225,7 @@ void DayLines::work_with(DaySequence& days) {
         block.file.resize(file_used + max_result_line);
       }
       ResultLineSizes sizes =
-          format_day(*day, planet_name_, kind_, block.screen.data() + screen_used,
+          format_row(*day, planet_name_, format_, block.screen.data() + screen_used,
                      block.file.data() + file_used);
       screen_used += sizes.screen;
       file_used += sizes.file;
@@ -344,8 +336,8 @@ bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& resul
       return false;
     }
     platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
-    ResultLineSizes sizes = format_day(*day, planet_name_, kind_, room.screen, room.file);
-    if (kind_ == LineKind::csv_rows && !csv_rows_.keeps(day->julian_day)) sizes.screen = 0;
+    ResultLineSizes sizes = format_row(*day, planet_name_, format_, room.screen, room.file);
+    if (format_.kind == LineKind::csv_rows && !csv_rows_.keeps(day->julian_day)) sizes.screen = 0;
     platform::commit_line(screen, results, sizes.screen, sizes.file);
     return true;
   }
@@ -356,7 +348,7 @@ bool DayLines::write_next(platform::Screen& screen, platform::ResultsFile& resul
   const std::size_t screen_from = line_start(block.screen_ends, i);
   const std::size_t file_from = line_start(block.file_ends, i);
   std::size_t screen_size = block.screen_ends[i] - screen_from;
-  if (kind_ == LineKind::csv_rows && !csv_rows_.keeps(block.julian_days[i])) screen_size = 0;
+  if (format_.kind == LineKind::csv_rows && !csv_rows_.keeps(block.julian_days[i])) screen_size = 0;
   const std::size_t file_size = block.file_ends[i] - file_from;
   platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
   std::memcpy(room.screen, block.screen.data() + screen_from, screen_size);

@@ -20,14 +20,10 @@
 #include "app/computation.h"
 #include "app/csv_row.h"
 #include "app/day.h"
+#include "app/row_format.h"
 #include "platform/output.h"
 
 namespace tarvo {
-
-// What a day's screen line is: the result line, or its CSV row. The file line
-// is the result line's either way.
-// A day whose instant a CSV row before it has shown gets no row (CsvRowFilter).
-enum class LineKind { result_lines, csv_rows };
 
 // The worker threads a run gets for `computation`: its jobs when set, else
 // the cores this process may run on, capped where more stop paying. 0 or 1
@@ -36,7 +32,7 @@ int worker_count(const Computation& computation);
 
 class DayLines {
  public:
-  DayLines(const DaySpan& span, const Computation& computation, LineKind kind);
+  DayLines(const DaySpan& span, const Computation& computation, const LineFormat& format);
   ~DayLines();
   DayLines(const DayLines&) = delete;
   DayLines& operator=(const DayLines&) = delete;
@@ -72,7 +68,7 @@ class DayLines {
 
   // One job: the sequence itself.
   std::unique_ptr<DaySequence> days_;
-  LineKind kind_;
+  LineFormat format_;
   CsvRowFilter csv_rows_;  // the writer's: which days get a row
   std::string_view planet_name_;
   SequenceEnd end_ = SequenceEnd::none;
@@ -90,7 +86,7 @@ class DayLines {
 template <typename GoOn>
 bool DayLines::write_while(platform::Screen& screen, platform::ResultsFile& results, GoOn go_on) {
   // CSV rows are filtered one by one (a repeated instant gets none).
-  if (days_ || kind_ == LineKind::csv_rows) {
+  if (days_ || format_.kind == LineKind::csv_rows) {
     while (write_next(screen, results)) {
       if (!go_on()) return true;
     }

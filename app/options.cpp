@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -71,9 +72,12 @@ const std::string_view licence_text =
 
 namespace {
 
-constexpr int csv_option = 256;  // --csv has no short form
+constexpr int csv_option = 256;  // the long options with no short form
+constexpr int site_option = 257;
+constexpr int rise_set_option = 258;
+constexpr int local_option = 259;
 
-constexpr std::array<option, 12> long_options{{
+constexpr std::array<option, 15> long_options{{
     {"planet", required_argument, nullptr, 'p'},
     {"date", required_argument, nullptr, 'd'},
     {"days", required_argument, nullptr, 'n'},
@@ -81,6 +85,9 @@ constexpr std::array<option, 12> long_options{{
     {"step", required_argument, nullptr, 's'},
     {"output", required_argument, nullptr, 'o'},
     {"csv", no_argument, nullptr, csv_option},
+    {"site", required_argument, nullptr, site_option},
+    {"rise-set", no_argument, nullptr, rise_set_option},
+    {"local", no_argument, nullptr, local_option},
     {"theory", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -114,7 +121,7 @@ std::string quoted(std::string_view text) {
 // The option as the user wrote it: its long name when the argument was one.
 std::string spelled(int value, bool as_long) {
   for (const option& o : long_options) {
-    if (o.name != nullptr && o.val == value && (as_long || value == csv_option)) {
+    if (o.name != nullptr && o.val == value && (as_long || value >= csv_option)) {
       return std::string("--") + o.name;
     }
   }
@@ -190,9 +197,10 @@ std::optional<DateFields> date_fields(std::string_view rest) {
 }
 
 // A date the day loop itself can print.
-Reading<LoopDate> read_date(std::string_view text) {
+Reading<LoopDate> read_date_only(std::string_view text) {
   std::optional<DateFields> fields = date_fields(text);
-  if (!fields) return refused<LoopDate>("data se scrie AN-LL-ZZ sau Z.L.AN");
+  if (!fields)
+    return refused<LoopDate>("data se scrie AN-LL-ZZ sau Z.L.AN, ora AN-LL-ZZTHH:MM[:SS]");
   if (fields->year < std::numeric_limits<std::int16_t>::min() ||
       fields->year > std::numeric_limits<std::int16_t>::max()) {
     return refused<LoopDate>("anul trebuie sa fie intre -32768 si 32767");
@@ -208,6 +216,52 @@ Reading<LoopDate> read_date(std::string_view text) {
   }
   date.day = static_cast<std::int16_t>(fields->day);
   return {date, {}};
+}
+
+// A date, and in the ISO form a time of day of UT after a 'T': HH:MM or
+// HH:MM:SS, a 'Z' after it allowed.
+struct Instant {
+  LoopDate date;
+  std::int32_t second = 0;  // of UT, 0..86399
+  bool timed = false;       // whether a time was given
+};
+
+Reading<Instant> read_instant(std::string_view text) {
+  const std::size_t t = text.find('T');
+  if (t == std::string_view::npos) {
+    Reading<LoopDate> date = read_date_only(text);
+    return {{date.value, 0, false}, date.reason};
+  }
+  std::string_view clock = text.substr(t + 1);
+  if (text.find('.') != std::string_view::npos) {
+    return refused<Instant>("ora se da dupa data AN-LL-ZZ: AN-LL-ZZTHH:MM[:SS]");
+  }
+  Reading<LoopDate> date = read_date_only(text.substr(0, t));
+  if (!date.reason.empty()) return {{}, date.reason};
+  if (clock.ends_with('Z')) clock.remove_suffix(1);
+  const char* form = "ora se scrie HH:MM sau HH:MM:SS, in TU";
+  auto two_digits = [&clock]() -> std::optional<int> {
+    if (clock.size() < 2 || clock[0] < '0' || clock[0] > '9' || clock[1] < '0' || clock[1] > '9') {
+      return std::nullopt;
+    }
+    const int value = (clock[0] - '0') * 10 + (clock[1] - '0');
+    clock.remove_prefix(2);
+    return value;
+  };
+  const std::optional<int> hour = two_digits();
+  if (!hour || !take(clock, ':')) return refused<Instant>(form);
+  const std::optional<int> minute = two_digits();
+  if (!minute) return refused<Instant>(form);
+  std::optional<int> second = 0;
+  if (take(clock, ':')) {
+    second = two_digits();
+    if (!second) return refused<Instant>(form);
+  }
+  if (!clock.empty()) return refused<Instant>(form);
+  if (*hour > 23) return refused<Instant>("ora trebuie sa fie intre 0 si 23");
+  if (*minute > 59) return refused<Instant>("minutul trebuie sa fie intre 0 si 59");
+  if (*second > 59) return refused<Instant>("secunda trebuie sa fie intre 0 si 59");
+  return {{date.value, *hour * 3600 + *minute * 60 + *second, true}, {}};
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -252,6 +306,72 @@ Reading<int> read_jobs(std::string_view text) {
   return {static_cast<int>(count.value), count.reason};
 }
 
+// -s: a whole count of days, or of the unit after it: d, h, m or s.
+struct Step {
+  std::int64_t days = 1;
+  std::int32_t seconds = 0;  // 0..86399, on top of the days
+  bool of_day = true;        // days, or a bare count
+};
+
+Reading<Step> read_step(std::string_view text) {
+  std::int64_t unit = 0;  // seconds; 0 for days
+  if (!text.empty()) {
+    switch (text.back()) {
+      case 'd':
+        text.remove_suffix(1);
+        break;
+      case 'h':
+        unit = 3600;
+        break;
+      case 'm':
+        unit = 60;
+        break;
+      case 's':
+        unit = 1;
+        break;
+      default:
+        break;
+    }
+    if (unit != 0) text.remove_suffix(1);
+  }
+  const Reading<std::int64_t> count =
+      read_count(text, largest_count / std::max<std::int64_t>(unit, 1));
+  if (!count.reason.empty()) {
+    return refused<Step>(count.reason + ", zile sau cu unitatea d, h, m ori s");
+  }
+  if (unit == 0) return {{count.value, 0, true}, {}};
+  const std::int64_t seconds = count.value * unit;
+  return {{seconds / 86400, static_cast<std::int32_t>(seconds % 86400), false}, {}};
+}
+
+// --site=LAT,LON[,HEIGHT]: degrees north and east, metres above the ellipsoid.
+Reading<SiteArgument> read_site(std::string_view text) {
+  const char* form = "LAT,LON[,INALTIME]: grade nord si est, metri";
+  std::array<double, 3> values{0, 0, 0};
+  std::size_t fields = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    std::string_view field = text.substr(0, comma);
+    if (fields == values.size() || field.empty()) return refused<SiteArgument>(form);
+    double value = 0;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value)) {
+      return refused<SiteArgument>(form);
+    }
+    values[fields++] = value;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (fields < 2) return refused<SiteArgument>(form);
+  if (values[0] < -90 || values[0] > 90) {
+    return refused<SiteArgument>("latitudinea trebuie sa fie intre -90 si 90 de grade");
+  }
+  if (values[1] < -180 || values[1] > 180) {
+    return refused<SiteArgument>("longitudinea trebuie sa fie intre -180 si 180 de grade");
+  }
+  return {{values[0], values[1], values[2]}, {}};
+}
+
 Reading<const Theory*> read_theory(std::string_view text) {
   if (const Theory* theory = theory_named(text)) return {theory, {}};
   return refused<const Theory*>("classic (clasica) sau precise (precisa)");
@@ -266,6 +386,8 @@ Reading<std::string> read_file_name(std::string_view text) {
 // about another, and the first complaint.
 struct Seen {
   std::string planet, date, days, until, other;
+  std::string site, rise_set, local, step, step_text;
+  Instant start, last;
   std::string date_text, until_text;
   bool help = false, version = false;
   std::string complaint;
@@ -316,15 +438,36 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
   if (!seen.days.empty() && !seen.until.empty()) {
     return complaint("tarvo: optiunile " + seen.days + " si " + seen.until + " nu merg impreuna\n");
   }
-  if (line.run.until && loop_day_number(*line.run.until) < loop_day_number(line.run.start)) {
+  ScriptedRun& run = line.run;
+  run.site = line.site;
+  if (run.rise_set && !run.site) {
+    return complaint("tarvo: optiunea " + seen.rise_set + " cere si optiunea --site\n");
+  }
+  if (run.local_time && !run.rise_set) {
+    return complaint("tarvo: optiunea " + seen.local + " cere si optiunea --rise-set\n");
+  }
+  run.start = seen.start.date;
+  run.start_second = seen.start.second;
+  run.timed = run.timed || seen.start.timed || seen.last.timed;
+  if (!seen.until.empty()) {
+    run.until = seen.last.date;
+    run.until_second = seen.last.timed ? seen.last.second : seconds_per_day - 1;
+  }
+  if (run.rise_set && run.timed) {
+    return complaint("tarvo: optiunea " + seen.rise_set +
+                     " da evenimentele fiecarei zile TU: -d, -u si -s se dau in zile\n");
+  }
+  if (run.until && loop_day_number(*run.until) * seconds_per_day + run.until_second <
+                       loop_day_number(run.start) * seconds_per_day + run.start_second) {
     return complaint("tarvo: valoare gresita pentru " + seen.until + ": " +
                      quoted(seen.until_text) + " (ultima zi este inaintea datei de start)\n");
   }
   if (const TheoryRange range = line.computation.theory->range();
       loop_date_after(range.first, line.run.start) || loop_date_after(line.run.start, range.last)) {
     return complaint("tarvo: valoare gresita pentru " + seen.date + ": " + quoted(seen.date_text) +
-                     " (teoria precisa acopera anii " + std::to_string(range.first.year) + " - " +
-                     std::to_string(range.last.year) + ")\n");
+                     " (" + std::string(line.computation.theory->notice_name()) + " acopera anii " +
+                     std::to_string(range.first.year) + " - " + std::to_string(range.last.year) +
+                     ")\n");
   }
   line.command = Command::scripted;
   return line;
@@ -375,27 +518,51 @@ CommandLine parse_command_line(int argc, char** argv) {
       case 'd':
         seen.date = name;
         seen.date_text = text;
-        seen.keep(run.start, read_date(text), name, text);
+        seen.keep(seen.start, read_instant(text), name, text);
         break;
-      case 'u':
+      case 'u': {
         seen.until = name;
         seen.until_text = text;
-        seen.keep(run.until, read_date(text), name, text);
+        std::optional<Instant> last;
+        seen.keep(last, read_instant(text), name, text);
+        if (last) seen.last = *last;
         break;
+      }
       case 'n':
         seen.days = name;
         seen.keep(run.lines, read_count(text, largest_count), name, text);
         break;
-      case 's':
+      case 's': {
         seen.other = name;
-        seen.keep(run.step, read_count(text, largest_count), name, text);
+        seen.step = name;
+        seen.step_text = text;
+        Step step;
+        seen.keep(step, read_step(text), name, text);
+        run.step = step.days;
+        run.step_seconds = step.seconds;
+        if (!step.of_day) run.timed = true;
         break;
+      }
       case 'o':
         seen.other = name;
         seen.keep(run.results_path, read_file_name(text), name, text);
         break;
       case csv_option:
         run.csv = true;
+        seen.other = name;
+        break;
+      case site_option:
+        seen.site = name;
+        seen.keep(line.site, read_site(text), name, text);
+        break;
+      case rise_set_option:
+        run.rise_set = true;
+        seen.rise_set = name;
+        seen.other = name;
+        break;
+      case local_option:
+        run.local_time = true;
+        seen.local = name;
         seen.other = name;
         break;
       case 't':

@@ -15,15 +15,29 @@
 
 namespace tarvo {
 
+// A place on the Earth as --site gives it.
+struct SiteArgument {
+  double latitude = 0;   // degrees, geodetic, north positive, -90..90
+  double longitude = 0;  // degrees, east positive, -180..180
+  double height = 0;     // metres above the WGS84 ellipsoid
+};
+
 // What a scripted run computes and where it writes it.
 struct ScriptedRun {
   astro::PlanetIndex planet = 0;
   LoopDate start;
+  std::int32_t start_second = 0;      // -d's time of day, seconds of UT
   std::optional<std::int64_t> lines;  // -n: this many lines, then the end
   std::optional<LoopDate> until;      // -u: the last date, inclusive
+  std::int32_t until_second = 86399;  // -u's time of day; its whole day without one
   std::int64_t step = 1;              // days of the loop's calendar from one line to the next
+  std::int32_t step_seconds = 0;      // and seconds, with -s in hours, minutes or seconds
+  bool timed = false;                 // -d, -u or -s gave a time: the lines show it
   std::string results_path;           // -o; empty: no results file at all
   bool csv = false;                   // a CSV table on the screen instead of the lines
+  std::optional<SiteArgument> site;   // --site: the places seen from there too
+  bool rise_set = false;              // --rise-set: each day's rise, transit and set
+  bool local_time = false;            // --local: their times in the zone of TZ
 
   // Without -n or -u the run goes on until a key, as the day loop does, and
   // standard input is the keyboard; with either it is never read.
@@ -34,9 +48,10 @@ enum class Command { interactive, scripted, help, version, bad_argument };
 
 struct CommandLine {
   Command command = Command::interactive;
-  Computation computation;  // -t and -j, for the interactive and the scripted run
-  ScriptedRun run;          // for Command::scripted
-  std::string complaint;    // for Command::bad_argument: one line, its line end included
+  Computation computation;           // -t and -j, for the interactive and the scripted run
+  std::optional<SiteArgument> site;  // --site, for the interactive run (and in run.site)
+  ScriptedRun run;                   // for Command::scripted
+  std::string complaint;             // for Command::bad_argument: one line, its line end included
 };
 
 // The shells' status for a command used wrongly (EX_USAGE of sysexits.h); no

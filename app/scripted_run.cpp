@@ -38,10 +38,26 @@ enum class WalkEnd { all_written, key_waiting, theory_ended };
 
 // How many lines the run asks for, up to `last` at the latest.
 std::int64_t lines_up_to(const ScriptedRun& request, const LoopDate& last) {
-  const std::int64_t first = loop_day_number(request.start);
-  const std::int64_t until = loop_day_number(request.until.value_or(last));
-  return std::min(request.lines.value_or(std::numeric_limits<std::int64_t>::max()),
-                  (std::min(until, loop_day_number(last)) - first) / request.step + 1);
+  const std::int64_t first =
+      loop_day_number(request.start) * seconds_per_day + request.start_second;
+  const std::int64_t until =
+      request.until ? loop_day_number(*request.until) * seconds_per_day + request.until_second
+                    : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t end = loop_day_number(last) * seconds_per_day + (seconds_per_day - 1);
+  return std::min(
+      request.lines.value_or(std::numeric_limits<std::int64_t>::max()),
+      (std::min(until, end) - first) / step_in_seconds(request.step, request.step_seconds) + 1);
+}
+
+// How the run's lines show its instants: with the time when one was asked
+// for, to the second when the instants do not all fall on whole minutes.
+LineFormat line_format(const ScriptedRun& request) {
+  TimeShown time = TimeShown::none;
+  if (request.timed) {
+    time = request.start_second % 60 == 0 && request.step_seconds % 60 == 0 ? TimeShown::minutes
+                                                                            : TimeShown::seconds;
+  }
+  return {request.csv ? LineKind::csv_rows : LineKind::result_lines, time};
 }
 
 // How many lines the run asks for, the calendar's end at the latest.
@@ -84,9 +100,15 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   const std::int64_t lines = lines_asked(request);
   // The days' blocks and threads come first: a run that cannot have the
   // memory it needs ends before it empties the file an earlier run left.
-  DayLines days(
-      {.planet = request.planet, .start = request.start, .step = request.step, .days = lines},
-      computation, request.csv ? LineKind::csv_rows : LineKind::result_lines);
+  DayLines days({.planet = request.planet,
+                 .start = request.start,
+                 .step = request.step,
+                 .days = lines,
+                 .last = request.until.value_or(last_loop_date),
+                 .start_second = request.start_second,
+                 .step_seconds = request.step_seconds,
+                 .last_second = request.until ? request.until_second : seconds_per_day - 1},
+                computation, line_format(request));
   // Without -o the file lines are dropped: a run asked for on the command line
   // writes where it is told, and leaves a tarvo.dat from an earlier run alone.
   if (!request.results_path.empty()) {

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// How a run's rows are written: the result lines or CSV rows, with the time of
+// day when the run's instants are not all at 0h.
+#pragma once
+
+#include <cstddef>
+
+#include "app/day.h"
+#include "app/result_line.h"
+
+namespace tarvo {
+
+// What a day's screen line is: the result line, or its CSV row. The file line
+// is the result line's either way.
+// A day whose instant a CSV row before it has shown gets no row (CsvRowFilter).
+enum class LineKind { result_lines, csv_rows };
+
+// Whether the lines show the time of day (UT), and to the minute or the second.
+// A CSV row of a run with a time shows it to the second.
+enum class TimeShown { none, minutes, seconds };
+
+struct LineFormat {
+  LineKind kind = LineKind::result_lines;
+  TimeShown time = TimeShown::none;
+
+  LineFormat() = default;
+  // A run at 0h of its days.
+  LineFormat(LineKind line_kind) : kind(line_kind) {}  // NOLINT: a kind is a whole format
+  LineFormat(LineKind line_kind, TimeShown time_shown) : kind(line_kind), time(time_shown) {}
+};
+
+// The most bytes the time adds to a line: " 23:59:59".
+inline constexpr std::size_t max_time_text = 9;
+
+// Writes the day's screen line (or row) and file line at `screen` and `file`,
+// each of which must hold max_result_line bytes.
+ResultLineSizes format_row(const Day& day, std::string_view planet_name, const LineFormat& format,
+                           char* screen, char* file);
+
+}  // namespace tarvo
