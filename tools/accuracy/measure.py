@@ -9,7 +9,8 @@ docs/accuracy.png (run from anywhere, after building tarvo):
   /usr/bin/python3 tools/accuracy/measure.py --theories classic,precise
 
 Needs Debian's python3-skyfield, python3-jplephem, python3-erfa,
-casacore-data-jpl-de405, python3-ephem and python3-matplotlib. A theory that
+casacore-data-jpl-de405, python3-ephem and python3-matplotlib, and for the
+precise theory by era swetest and swe-data (--eras none without them). A theory that
 tarvo refuses (`-t` with status 64), or computes as the classical one row for
 row, is left out with a notice on stderr, and the page says so.
 
