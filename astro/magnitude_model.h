@@ -22,7 +22,7 @@ struct Illumination {
 // Mercury, Venus, Jupiter, Uranus, Neptune: 5 log10(r Delta) plus the published
 // polynomial of the phase angle (Mercury's valid to 170 degrees, Venus in two
 // pieces meeting at 163.7 degrees). Mars: its two pieces at 50 degrees, without the
-// tables of the rotational and seasonal corrections (+-0.06 mag). Jupiter: the
+// tables of the rotational and seasonal corrections (up to 0.08 mag). Jupiter: the
 // geocentric piece to 12 degrees, the logarithmic one beyond. Saturn: globe and
 // rings together (the authors' equation 10, for phase angles to 6.5 degrees and an
 // effective ring tilt to 27 degrees, which covers every sight from the Earth),

@@ -4,6 +4,7 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "astro/delta_t.h"
@@ -276,7 +277,9 @@ ApparentPlace Ephemeris::place(double julian_day_ut) {
   double q[3] = {planet[0] / planet_distance, planet[1] / planet_distance,
                  planet[2] / planet_distance};
   double e[3] = {earth[0] / sun_distance, earth[1] / sun_distance, earth[2] / sun_distance};
-  constexpr double deflection_limiter = 1e-9;  // ERFA's for the Sun
+  // ERFA's limiter for the Sun (eraLdsun's): the deflection is held back within
+  // some 5' of the Sun's centre, inside its disk, and falls to zero there.
+  const double deflection_limiter = 1e-6 / std::max(sun_distance * sun_distance, 1.0);
   double deflected[3];
   eraLd(1.0, p, q, e, sun_distance, deflection_limiter, deflected);
 

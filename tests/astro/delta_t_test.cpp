@@ -10,32 +10,67 @@
 
 namespace {
 
-// Delta T as measured (telescopic timings to 1955, atomic time after), seconds,
-// as Espenak and Meeus tabulate it beside their polynomials ("Five Millennium
-// Canon of Solar Eclipses", NASA/TP-2006-214141; Morrison and Stephenson 2004
-// before 1955): Delta T follows them to a second, and to half a second
-// in the era of atomic time.
-struct Measured {
+struct Published {
   std::string name;
   double year;
   double delta_t;    // s
   double tolerance;  // s
 };
 
-class DeltaT : public ::testing::TestWithParam<Measured> {};
+class DeltaT : public ::testing::TestWithParam<Published> {};
 
-TEST_P(DeltaT, FollowsTheMeasuredValues) {
+TEST_P(DeltaT, FollowsThePublishedValues) {
   EXPECT_NEAR(astro::delta_t_seconds(GetParam().year), GetParam().delta_t, GetParam().tolerance);
 }
 
+// Delta T of the model as its authors tabulate it: Morrison, Stephenson,
+// Hohenkerk and Zawilski (2021), Proc. R. Soc. A 477: 20200776, supplementary
+// table "DT and lod -2000 to +2500 (v 2020)", computed from their spline
+// coefficients. The table rounds to 10 s before 1600, to 1 s to 1790, to 0.1 s
+// to 1850 and to 0.01 s after: the tolerance is half the last digit. Most
+// years fall inside a piece of the spline, where a wrong knot, a coefficient
+// in the wrong place or the wrong variable moves Delta T by more.
+INSTANTIATE_TEST_SUITE_P(Spline, DeltaT,
+                         ::testing::ValuesIn(std::vector<Published>{
+                             {"Y720BC", -720, 20370, 5},
+                             {"Y501BC", -500, 16940, 5},
+                             {"Y1BC", 0, 10440, 5},
+                             {"Y500", 500, 5590, 5},
+                             {"Y900", 900, 2230, 5},
+                             {"Y1000", 1000, 1650, 5},
+                             {"Y1100", 1100, 1220, 5},
+                             {"Y1200", 1200, 910, 5},
+                             {"Y1300", 1300, 680, 5},
+                             {"Y1400", 1400, 480, 5},
+                             {"Y1500", 1500, 290, 5},
+                             {"Y1600", 1600, 109, 0.5},
+                             {"Y1650", 1650, 44, 0.5},
+                             {"Y1690", 1690, 17, 0.5},
+                             {"Y1740", 1740, 15, 0.5},
+                             {"Y1780", 1780, 21, 0.5},
+                             {"Y1800", 1800, 18.4, 0.05},
+                             {"Y1815", 1815, 16.4, 0.05},
+                             {"Y1833", 1833, 9.3, 0.05},
+                             {"Y1846", 1846, 8.2, 0.05},
+                             {"Y1857", 1857, 9.88, 0.005},
+                             {"Y1866", 1866, 7.38, 0.005},
+                             {"Y1877", 1877, -2.01, 0.005},
+                             {"Y1893", 1893, -4.69, 0.005},
+                             {"Y1903", 1903, 2.06, 0.005},
+                             {"Y1912", 1912, 13.75, 0.005},
+                             {"Y1927", 1927, 24.20, 0.005},
+                             {"Y1937", 1937, 24.04, 0.005},
+                             {"Y1944", 1944, 26.51, 0.005},
+                             {"Y1952H", 1952.5, 29.86, 0.005},
+                             {"Y1954H", 1954.5, 30.30, 0.005},
+                         }),
+                         tarvo::testing::ByName{});
+
+// Delta T as measured in the era of atomic time, seconds, as Espenak and Meeus
+// tabulate it ("Five Millennium Canon of Solar Eclipses", NASA/TP-2006-214141):
+// to half a second.
 INSTANTIATE_TEST_SUITE_P(Years, DeltaT,
-                         ::testing::ValuesIn(std::vector<Measured>{
-                             {"Y1700", 1700, 9, 1},
-                             {"Y1750", 1750, 13, 1},
-                             {"Y1800", 1800, 14, 1},
-                             {"Y1850", 1850, 7, 1},
-                             {"Y1900", 1900, -3, 1},
-                             {"Y1950", 1950, 29, 0.5},
+                         ::testing::ValuesIn(std::vector<Published>{
                              {"Y1960", 1960, 33.2, 0.5},
                              {"Y1970", 1970, 40.2, 0.5},
                              {"Y1980", 1980, 50.5, 0.5},
@@ -50,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Years, DeltaT,
 // (IERS Rapid Service/Prediction Centre, deltat.data), seconds. The daily values
 // bend by a few hundredths of a second between the yearly ones.
 INSTANTIATE_TEST_SUITE_P(MidYears, DeltaT,
-                         ::testing::ValuesIn(std::vector<Measured>{
+                         ::testing::ValuesIn(std::vector<Published>{
                              {"Y1975", 1975.5, 45.982, 0.1},
                              {"Y1985", 1985.5, 54.635, 0.1},
                              {"Y1995", 1995.5, 61.245, 0.1},
@@ -62,44 +97,71 @@ INSTANTIATE_TEST_SUITE_P(MidYears, DeltaT,
                          }),
                          tarvo::testing::ByName{});
 
+// The forecast and the years before 720 BC against the authors' own
+// extrapolation in the same table, within their error estimate of it. Their
+// forecast leaves 2020's 69.0 s on a falling trend (67 s in 2030); the
+// measured values have since stayed near 69 s, so the years before 2050 are
+// held by the test below instead.
+INSTANTIATE_TEST_SUITE_P(Extrapolated, DeltaT,
+                         ::testing::ValuesIn(std::vector<Published>{
+                             {"Y2001BC", -2000, 46000, 1000},
+                             {"Y1501BC", -1500, 34800, 700},
+                             {"Y1001BC", -1000, 25500, 700},
+                             {"Y801BC", -800, 22000, 400},
+                             {"Y2050", 2050, 70, 6},
+                             {"Y2100", 2100, 80, 10},
+                             {"Y2200", 2200, 160, 20},
+                             {"Y2300", 2300, 330, 30},
+                             {"Y2400", 2400, 610, 50},
+                             {"Y2500", 2500, 1000, 100},
+                         }),
+                         tarvo::testing::ByName{});
+
+// Outside the measured years Delta T grows as the authors' length of day says:
+// a day longer by lod milliseconds makes Delta T grow by 0.36525 lod seconds a
+// year. Their table's lod column, in milliseconds, rounded to 1 ms (3 ms
+// before 720 BC, where it is given to 1 ms too): to half a millisecond.
+TEST(DeltaT, GrowsAsThePublishedLengthOfDayOutsideTheMeasuredYears) {
+  struct LengthOfDay {
+    double year;
+    double lod;  // ms
+  };
+  const LengthOfDay published[] = {{-2000, -69}, {-1600, -57}, {-1000, -49}, {-800, -48},
+                                   {2100, 1},    {2200, 3},    {2300, 6},    {2400, 9},
+                                   {2500, 12}};
+  for (const auto& [year, lod] : published) {
+    const double step = 0.5;  // years
+    const double slope =
+        (astro::delta_t_seconds(year + step) - astro::delta_t_seconds(year - step)) / (2 * step);
+    EXPECT_NEAR(slope / 0.36525, lod, 0.5) << year;
+  }
+}
+
 // After the last measured year the Earth's rotation has run near 69 s since
 // 2016; a forecast drifting like the 2006 polynomials (93 s by 2050) would
 // move the fast planets by seconds of arc within decades.
 TEST(DeltaT, ForecastStaysNearTheMeasuredValueForDecades) {
-  for (double year = 2024; year <= 2060; year += 0.25) {
+  for (double year = 2024; year <= 2050; year += 0.25) {
     EXPECT_NEAR(astro::delta_t_seconds(year), 69.5, 3.5) << year;
   }
 }
 
-// The forecast ends on the long-term parabola of Stephenson, Morrison and
-// Hohenkerk (2016), -320 s + 32.5 s ((year - 1825) / 100)^2, value and slope.
-TEST(DeltaT, ForecastMeetsTheLongTermParabola) {
-  const auto parabola = [](double year) {
-    const double u = (year - 1825) / 100;
-    return -320 + 32.5 * u * u;
-  };
-  for (const double year : {2800.0, 2900.0, 3000.0}) {
-    EXPECT_NEAR(astro::delta_t_seconds(year), parabola(year), 1e-9 * parabola(year)) << year;
-  }
-  const double step = 0.5;  // years
-  const double slope_before =
-      (astro::delta_t_seconds(2800) - astro::delta_t_seconds(2800 - step)) / step;
-  const double slope_after = (parabola(2800 + step) - parabola(2800)) / step;
-  EXPECT_NEAR(slope_before, slope_after, 0.05);
-}
-
-// The pieces meet: at each boundary the two neighbouring polynomials agree to
-// within the authors' stated continuity (a fraction of a second, and 2 s at 1961
-// where the series changes from telescopic to atomic time; at 1948 the
-// polynomials give way to the measured values within 0.01 s, and the forecast
-// leaves the last measured value and meets the parabola exactly).
+// The pieces meet: the spline's knots (the published coefficients are
+// continuous to their last digit, 1e-3 s, but for a few rounded ones), 720 BC
+// where the long-term rule takes over, 1955 where the measured values do, the
+// yearly values among themselves, and 2023 where the forecast begins.
 TEST(DeltaT, PiecesMeetAtTheirBoundaries) {
-  const double boundaries[] = {-500, 500,  1600, 1700, 1800, 1860, 1900, 1920, 1941,
-                               1948, 1961, 1986, 2005, 2023, 2050, 2150, 2800};
-  for (const double year : boundaries) {
-    const double before = astro::delta_t_seconds(year - 1e-9);
-    const double after = astro::delta_t_seconds(year);
-    EXPECT_NEAR(before, after, year < 1600 ? 5.0 : 1.0) << year;
+  const double knots[] = {-100, 400,  1000, 1150, 1300, 1500, 1600, 1650, 1720, 1800,
+                          1810, 1820, 1830, 1840, 1850, 1855, 1860, 1865, 1870, 1875,
+                          1880, 1885, 1890, 1895, 1900, 1905, 1910, 1915, 1920, 1925,
+                          1930, 1935, 1940, 1945, 1950, 1953};
+  for (const double year : knots) {
+    EXPECT_NEAR(astro::delta_t_seconds(year - 1e-9), astro::delta_t_seconds(year), 0.01)
+        << year;
+  }
+  for (const double year : {-720.0, 1955.0, 1973.0, 2023.0}) {
+    EXPECT_NEAR(astro::delta_t_seconds(year - 1e-9), astro::delta_t_seconds(year), 1e-3)
+        << year;
   }
 }
 

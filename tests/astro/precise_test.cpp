@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -211,5 +212,42 @@ INSTANTIATE_TEST_SUITE_P(Days, Covers,
                              {"Today", 2461033.5, true},
                          }),
                          tarvo::testing::ByName{});
+
+}  // namespace
+
+namespace {
+
+// Mercury passes 20" from the Sun's centre on 2640 May 1 (JD 2685621.52 TT,
+// by the Swiss Ephemeris), behind its disk. Within 81" of the centre the
+// deflection is held back, falling to nothing at the centre, and the place
+// moves on bent by at most 5.8": its path turns most where the limiter takes
+// over, by about 1" from one step of 7.2 minutes to the next. A limiter a
+// thousand times smaller would bend it by over 20" in the minutes around the
+// closest approach and back, turning it by 13" from one step to the next.
+TEST(Deflection, BehindTheSunsDiskThePathStaysSmooth) {
+  Ephemeris ephemeris(1);
+  constexpr double closest = 2685621.50;  // JD, UT
+  constexpr double step = 0.005;          // days, 7.2 minutes
+  constexpr int steps = 60;
+  std::vector<double> x, y;  // arcsec, east and north of the first place
+  double ra0 = 0, dec0 = 0;
+  for (int i = -steps; i <= steps; ++i) {
+    const astro::ApparentPlace place = ephemeris.place(closest + i * step);
+    const double ra = place.right_ascension * degrees_per_hour * arcseconds_per_degree;
+    const double dec = place.declination * arcseconds_per_degree;
+    if (i == -steps) {
+      ra0 = ra;
+      dec0 = dec;
+    }
+    x.push_back((ra - ra0) * std::cos(place.declination * radians_per_degree));
+    y.push_back(dec - dec0);
+  }
+  double largest = 0;  // arcsec, the largest second difference
+  for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+    largest = std::max(largest, std::hypot(x[i + 1] - 2 * x[i] + x[i - 1],
+                                           y[i + 1] - 2 * y[i] + y[i - 1]));
+  }
+  EXPECT_LT(largest, 3.0);
+}
 
 }  // namespace

@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Help, HelpTells,
                          ::testing::Values("-t, --theory=", "classic", "clasica", "precise",
                                            "precisa", "-j, --jobs=", "1 la 256", "tarvo.dat",
                                            "fara -o nu se creeaza", "fiecare al patrulea bisect",
-                                           "calendarul civil (iulian pina la 4.10.1582"));
+                                           "calendarul civil (iulian pina la 4.10.1582",
+                                           "fata de DE431"));
 
 TEST_P(HelpTells, ItsText) {
   TempDir dir;

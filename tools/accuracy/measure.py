@@ -9,7 +9,8 @@ docs/accuracy.png (run from anywhere, after building tarvo):
   /usr/bin/python3 tools/accuracy/measure.py --theories classic,precise
 
 Needs Debian's python3-skyfield, python3-jplephem, python3-erfa,
-casacore-data-jpl-de405, python3-ephem and python3-matplotlib. A theory that
+casacore-data-jpl-de405, python3-ephem and python3-matplotlib, and for the
+precise theory by era swetest and swe-data (--eras none without them). A theory that
 tarvo refuses (`-t` with status 64), or computes as the classical one row for
 row, is left out with a notice on stderr, and the page says so.
 
@@ -31,10 +32,17 @@ What it does:
     codes it, from that geometry;
   * holds tarvo's rows at 0h UT against the Horizons rows at 0h UT;
   * repeats the earlier measurement against PyEphem (VSOP87), 1900-2100
-    (tools/accuracy/compare.py).
+    (tools/accuracy/compare.py);
+  * with the precise theory, measures it over its whole range, 1000-2999, in
+    bands of centuries, against the Swiss Ephemeris' DE431 files computed by
+    Debian's swetest, run as a separate program, at the same TT
+    (tools/accuracy/eras.py; needs swetest and swe-data, and the
+    tarvo-delta-t tool built beside tarvo).
 
-Time: tarvo's rows are at 0h UT of their Julian Day. They are taken as UT1 and
-turned into TT with Skyfield's built-in Delta T: the IERS daily values
+Time: tarvo's rows are at 0h UT of their Julian Day. The precise theory's are
+compared at the TT the program computes them for, its UT plus its own Delta T
+(the tarvo-delta-t tool). The classical theory's are taken as UT1 and turned
+into TT with Skyfield's built-in Delta T: the IERS daily values
 (finals2000A) from 1973 to September 2023, before them the splines of
 Morrison, Stephenson, Hohenkerk and Zawilski (2021), and after them a spline
 towards the long-term parabola of Stephenson, Morrison and Hohenkerk (2016),
@@ -59,6 +67,7 @@ import numpy as np  # noqa: E402
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import compare  # noqa: E402
 import de405  # noqa: E402
+import eras  # noqa: E402
 import erfa  # noqa: E402
 
 from skyfield import __version__ as SKYFIELD_VERSION  # noqa: E402
@@ -253,10 +262,15 @@ def theory_known(tarvo, theory):
     return None
 
 
-def measure(reference, tarvo, theory, planet, first, last, step):
+def measure(reference, tarvo, theory, planet, first, last, step, delta_t_tool):
     rows = run_tarvo(tarvo, theory, ["-p", str(planet), "-d", f"{first:04d}-01-01",
                                      "-u", f"{last:04d}-12-31", "-s", str(step)])
-    t = reference.ts.ut1(jd=rows[:, 0])
+    if theory == "precise":
+        # At the TT the program computes for: the figures are the theory's,
+        # not those of a difference between two forecasts of Delta T.
+        t = reference.ts.tt_jd(rows[:, 0] + eras.tarvo_delta_t(delta_t_tool, rows[:, 0]) / 86400.0)
+    else:
+        t = reference.ts.ut1(jd=rows[:, 0])
     ra, dec, delta, phase, magnitude = reference.places(planet, t)
     return {
         "jds": rows[:, 0],
@@ -402,6 +416,16 @@ def main():
                         help="years against PyEphem (default 1900-2100; 'none' to leave out)")
     parser.add_argument("--planets", type=compare.planet_list, default=list(NAMES),
                         help="comma-separated planet numbers, 1 Mercury .. 7 Neptune (default all)")
+    parser.add_argument("--eras", default="1000-2999", metavar="FIRST-LAST",
+                        help="years of the precise theory against swetest, in bands "
+                        "(default 1000-2999; 'none' to leave out)")
+    parser.add_argument("--era-step", type=int, default=10,
+                        help="days between instants against swetest (default 10)")
+    parser.add_argument("--swetest", default="swetest",
+                        help="the swetest program (default: swetest on the PATH)")
+    parser.add_argument("--delta-t", type=pathlib.Path,
+                        default=REPO / "build" / "tools" / "tarvo-delta-t",
+                        help="the tarvo-delta-t tool (default build/tools/tarvo-delta-t)")
     parser.add_argument("--tarvo", type=pathlib.Path, default=REPO / "build" / "app" / "tarvo",
                         help="the tarvo executable (default build/app/tarvo)")
     parser.add_argument("--spk", type=pathlib.Path, default=de405.default_cache(),
@@ -422,6 +446,14 @@ def main():
         if not match or int(match[1]) > int(match[2]):
             parser.error(f"--pyephem: not FIRST-LAST years: {args.pyephem!r}")
         pyephem_span = (int(match[1]), int(match[2]))
+    args.era_span = None
+    if args.eras != "none":
+        match = re.fullmatch(r"(\d{4})-(\d{4})", args.eras)
+        if not match or not 1000 <= int(match[1]) <= int(match[2]) <= 2999:
+            parser.error(f"--eras: not FIRST-LAST years within 1000-2999: {args.eras!r}")
+        args.era_span = (int(match[1]), int(match[2]))
+    if args.era_step < 1:
+        parser.error("--era-step must be at least 1 day")
 
     try:
         return run(args, pyephem_span)
@@ -449,7 +481,8 @@ def run(args, pyephem_span):
     for theory in theories:
         for planet in args.planets:
             results[(theory, planet)] = measure(reference, args.tarvo, theory, planet,
-                                                args.first_year, args.last_year, args.step)
+                                                args.first_year, args.last_year, args.step,
+                                                args.delta_t)
         for planet, rows in tables.items():
             horizons[(theory, planet)] = against_horizons(args.tarvo, theory, planet, rows)
 
@@ -458,6 +491,10 @@ def run(args, pyephem_span):
     command = "/usr/bin/python3 tools/accuracy/measure.py"
     if args.theories != ["classic"]:
         command += " --theories " + ",".join(args.theories)
+    if args.eras != "1000-2999":
+        command += f" --eras {args.eras}"
+    if args.era_step != 10:
+        command += f" --era-step {args.era_step}"
     page = [
         "# How accurate tarvo's theories are\n",
         f"Written by `{command}` (theories measured: {', '.join(theories) or 'none'}"
@@ -470,12 +507,16 @@ def run(args, pyephem_span):
         "and equinox of date (light time, gravitational deflection, annual aberration, IAU "
         "2006 precession, IAU 2000A nutation), airless; the light-time corrected distance; "
         "the phase angle at the planet; the magnitude of Mallama and Hilton (2018) as "
-        "Skyfield codes it, without Mars's surface features (±0.06 mag), with Saturn's "
+        "Skyfield codes it, without Mars's surface features (up to 0.08 mag), with Saturn's "
         "rings, and none for Saturn beyond a phase angle of 6.5° or Neptune beyond 1.9° "
-        "before 2000. tarvo's 0h UT is taken as UT1, turned into TT by Skyfield's built-in "
-        "Delta T (IERS daily values from 1973 to September 2023; before them Morrison, "
-        "Stephenson, Hohenkerk and Zawilski 2021; after them a forecast towards the "
-        "parabola of Stephenson, Morrison and Hohenkerk 2016). The goals are those of the precise theory: 95 % and every place "
+        "before 2000. The precise theory is compared at the TT it computes for: tarvo's 0h UT "
+        "plus the ΔT the program adds (build/tools/tarvo-delta-t), so that the two programs' "
+        "forecasts of ΔT after 2023 (up to 2 s apart by 2050) do not enter its figures. The "
+        "classical theory, which has no time-scale difference, is compared at tarvo's 0h UT "
+        "taken as UT1, turned into TT by Skyfield's built-in Delta T (IERS daily values "
+        "from 1973 to September 2023; before them Morrison, Stephenson, Hohenkerk and "
+        "Zawilski 2021; after them a forecast towards the parabola of Stephenson, Morrison "
+        "and Hohenkerk 2016). The goals are those of the precise theory: 95 % and every place "
         "within the arcseconds given, the distance within 2e-5 AU.\n",
         de405_tables(results, theories),
         "![separations from DE405](accuracy.png)\n",
@@ -516,6 +557,8 @@ def run(args, pyephem_span):
                         "planet).\n")
             page.append(compare.markdown_table(pyephem))
             page.append(compare.coordinate_table(pyephem))
+    if "precise" in theories and args.era_span is not None:
+        page.extend(era_section(args, reference))
     text = "\n".join(page)
     args.table.parent.mkdir(parents=True, exist_ok=True)
     args.table.write_text(text, encoding="utf-8")
@@ -523,6 +566,51 @@ def run(args, pyephem_span):
         draw_plot(results, theories, args.plot, span_text)
     sys.stdout.write(text)
     return 0
+
+
+def era_section(args, reference):
+    swetest = eras.find_swetest(args.swetest)
+    first, last = args.era_span
+    results, hidden = eras.measure(args.tarvo, args.delta_t, swetest, args.planets, first,
+                                   last, args.era_step)
+    instants = sum(len(s) for s in results[args.planets[0]].values()) + hidden[args.planets[0]]
+    _, checks = eras.check_against_de405(reference, swetest, args.planets)
+    delta_t_rows = eras.delta_t_effect(args.delta_t, swetest, first, last)
+    return [
+        "## The precise theory by era, against DE431\n",
+        f"{first}–{last}, every {args.era_step} days at 0h UT ({instants} instants per "
+        "planet), in bands of years (each from January 1 of its first year to December 31 "
+        "before its last). Each cell is the median / 95 % / largest separation, in "
+        "arcseconds, of the precise theory's apparent place from the reference at the same "
+        "TT. The reference is JPL's DE431 as the Swiss Ephemeris files of Debian's swe-data "
+        f"hold it, computed by Debian's swetest {eras.swetest_version(swetest)}, run as a "
+        "separate program (`swetest -p… -fad -j2000 -icrs -eswe`, the dates as TT Julian "
+        "Days on its standard input): the apparent geocentric place (light time, the Sun's "
+        "deflection, annual aberration) on the ICRS axes, turned to the true equator and "
+        "equinox of date with ERFA's IAU 2006/2000A matrix, as for DE405 above. tarvo's TT "
+        "is its 0h UT plus the ΔT the program adds (build/tools/tarvo-delta-t), so the two "
+        "programs' ΔT do not enter the figures; their difference is shown below on its "
+        "own. Left out are the instants with the planet behind the Sun's disk (its radius "
+        "959.63″ at 1 AU): it cannot be seen there, and the programs deflect its light by "
+        "different rules (tarvo as ERFA's eraLdsun, docs/theories.md), some arcseconds "
+        "apart.\n",
+        eras.table(results, hidden, args.planets),
+        "What ΔT does by itself: tarvo's ΔT (Stephenson, Morrison and Hohenkerk 2016 as "
+        "revised in 2021; measured values 1955–2023; the authors' long-term length of day "
+        "after) beside swetest's own (`-ut -pq`) on January 1 of each band's middle year, "
+        "and how far their difference moves Mercury, the fastest planet, over that year "
+        "(every 5 days): what a comparison at the same UT would have added to the figures "
+        "above. ΔT is itself uncertain by about as much before 1600 and after the "
+        "measured years. The last column is how far swetest's own place of date (its "
+        "precession and nutation) lies from the same place turned by IAU 2006/2000A: the "
+        "reason it is not used.\n",
+        eras.delta_t_table(delta_t_rows),
+        "The reference checked against DE405 above, at the same TT on a dozen dates "
+        "1995–2006: the chain (deflection, aberration, precession-nutation) agrees to the "
+        "last column; what is left is the two ephemerides themselves, DE405 (1997) and "
+        "DE431 (2013), which part most for Saturn and Uranus.\n",
+        eras.check_table(args.planets, checks),
+    ]
 
 
 if __name__ == "__main__":

@@ -53,9 +53,20 @@ else
   fail "compare.py: $(cat "$work/err")"
 fi
 
-# One year against DE405, both theories where tarvo has both.
+# One year against DE405, both theories where tarvo has both, and two decades
+# of the precise theory against swetest (DE431) where Debian's swetest and
+# swe-data are installed.
+if command -v swetest >/dev/null 2>&1 && [ -d /usr/share/libswe/ephe ]; then
+  eras="--eras 1990-2009 --era-step 60"
+else
+  echo "smoke.sh: swetest part skipped: no swetest or swe-data"
+  eras="--eras none"
+fi
+delta_t_tool=$(dirname "$tarvo")/../tools/tarvo-delta-t
+# shellcheck disable=SC2086  # $eras is options, split on purpose
 if "$python" "$here/measure.py" --from 2000 --to 2000 --step 30 --pyephem 2000-2000 \
-    --theories classic,precise --tarvo "$tarvo" --spk "$work/de405.bsp" \
+    --theories classic,precise $eras --delta-t "$delta_t_tool" --tarvo "$tarvo" \
+    --spk "$work/de405.bsp" \
     --table "$work/de405.md" --plot "$work/de405.png" >"$work/table" 2>"$work/err"; then
   [ -s "$work/de405.bsp" ] || fail "measure.py made no SPK file"
   [ -s "$work/de405.png" ] || fail "measure.py drew no picture"
@@ -79,6 +90,18 @@ if "$python" "$here/measure.py" --from 2000 --to 2000 --step 30 --pyephem 2000-2
                n++; if ($5 + 0 > 0.15 || $9 + 0 > 0.2 || $12 + 0 > 0.01) bad = bad $2 }
              END { if (n != 5 || bad != "") { print n " rows;" bad; exit 1 } }' \
     "$work/de405.md" >"$work/chain" || fail "DE405 against Horizons: $(cat "$work/chain")"
+  # Against swetest: seven planets, and its chain held against DE405's to a
+  # milliarcsecond (a frame or time scale mixed up would be arcseconds).
+  if [ "$eras" != "--eras none" ] && [ "$theories" -eq 2 ]; then
+    rows=$(grep -cE '^\| (Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune) \| [0-9.]+ / ' \
+      "$work/de405.md")
+    [ "$rows" -eq 7 ] || fail "measure.py has $rows rows against swetest, not 7"
+    awk -F'|' '/^## / { on = /^## The precise theory by era/ }
+               on && $2 ~ /Mercury|Venus|Mars|Jupiter|Saturn|Uranus|Neptune/ && NF == 6 {
+                 n++; if ($5 + 0 > 0.001 || $3 + 0 > 0.3) bad = bad $2 }
+               END { if (n != 7 || bad != "") { print n " rows;" bad; exit 1 } }' \
+      "$work/de405.md" >"$work/swe" || fail "swetest against DE405: $(cat "$work/swe")"
+  fi
 else
   fail "measure.py: $(cat "$work/err")"
 fi
