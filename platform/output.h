@@ -185,8 +185,8 @@ inline void commit_line(Screen& screen, ResultsFile& file, std::size_t screen_si
 // `screen_ends[i] - screen_from` and `file_ends[i] - file_from` bytes into the
 // piece. flush_due, asked with the piece's lines, has left room for them.
 inline void commit_lines(Screen& screen, ResultsFile& file, const std::uint32_t* screen_ends,
-                         const std::uint32_t* file_ends, std::size_t count,
-                         std::size_t screen_from, std::size_t file_from) {
+                         const std::uint32_t* file_ends, std::size_t count, std::size_t screen_from,
+                         std::size_t file_from) {
   const std::size_t screen_base = screen.buffer.size - screen_from;
   const std::size_t file_base = file.buffer.size - file_from;
   for (std::size_t i = 0; i < count; ++i) {
