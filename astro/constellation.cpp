@@ -464,12 +464,12 @@ EquatorialPlace b1875_place_from_icrs(EquatorialPlace icrs) {
 }
 
 EquatorialPlace b1875_place_from_mean_of_date(EquatorialPlace mean_of_date, double julian_day_tt) {
-  double of_date_to_gcrs[3][3];  // the transpose is used: eraTrxp
-  eraPmat06(julian_day_tt, 0, of_date_to_gcrs);
+  double gcrs_to_date[3][3];  // applied transposed (eraTrxp): date to GCRS
+  eraPmat06(julian_day_tt, 0, gcrs_to_date);
   double direction[3], gcrs[3], b1875[3];
   eraS2c(mean_of_date.right_ascension / hours_per_radian,
          mean_of_date.declination * radians_per_degree, direction);
-  eraTrxp(of_date_to_gcrs, direction, gcrs);
+  eraTrxp(gcrs_to_date, direction, gcrs);
   Matrix rotation = icrs_to_b1875();
   eraRxp(rotation.m, gcrs, b1875);
   return to_place(b1875);
