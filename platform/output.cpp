@@ -2,6 +2,7 @@
 #include "platform/output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,17 +37,41 @@ void cut_back_to_whole_lines(ResultsFile& file, std::size_t size) {
   if (file.is_regular && ::ftruncate(file.fd, static_cast<off_t>(file.stored)) != 0) return;
 }
 
+// How much of the `size` bytes at `data`, whole lines, goes in one write to a
+// pipe: the lines that fit in PIPE_BUF bytes, or the first line alone when it
+// is longer.
+std::size_t pipe_piece(const char* data, std::size_t size) {
+  if (size <= PIPE_BUF) return size;
+  const char* fits = data + PIPE_BUF;
+  const char* line_end =
+      std::find(std::make_reverse_iterator(fits), std::make_reverse_iterator(data), '\n').base();
+  if (line_end == data) {
+    const char* end = data + size;
+    line_end = std::find(fits, end, '\n');
+    if (line_end != end) ++line_end;
+  }
+  return static_cast<std::size_t>(line_end - data);
+}
+
 // A regular file gets one write(2) of the whole buffer: a write that stores
 // fewer bytes than it was given is a failure of its own (a full disk, a file
 // size limit), not something to retry. A FIFO takes what its reader reads, so
-// its partial writes are completed.
+// its partial writes are completed; but a write of PIPE_BUF bytes or fewer it
+// takes whole or not at all, even when a signal ends the program in the middle
+// (SIGKILL among them). So it gets pieces of whole lines that size, and its
+// reader never holds part of a line that nobody completes.
 void write_results(ResultsFile& file, std::size_t size) {
   const char* data = file.buffer.data.data();
   if (!file.is_regular) {
-    std::size_t written = 0;
-    int error = write_fully(file.fd, data, size, &written);
-    file.stored += written;
-    if (error != 0) throw IoFailure{Operation::write_results_file, error};
+    for (std::size_t done = 0; done < size;) {
+      std::size_t piece = size - done;
+      if (file.is_pipe) piece = pipe_piece(data + done, piece);
+      std::size_t written = 0;
+      int error = write_fully(file.fd, data + done, piece, &written);
+      file.stored += written;
+      done += written;
+      if (error != 0) throw IoFailure{Operation::write_results_file, error};
+    }
     return;
   }
   ssize_t stored;
@@ -170,6 +195,7 @@ void create_results_file(ResultsFile& file, const char* path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) fail(Operation::create_results_file, errno);
   file.is_regular = S_ISREG(info.st_mode);
+  file.is_pipe = S_ISFIFO(info.st_mode);
   // The lock belongs to this open description and goes with it, however the
   // run ends. Only a regular file holds lines that a second run could empty or
   // tear; a device, a FIFO or a socket is shared by everyone on the machine, and
