@@ -18,16 +18,16 @@ struct State {
 };
 
 // The truncation of the series, radians. Against DE405 over 1960-2059, the
-// geometric geocentric place (measured by tools/accuracy/moon.py --truncation):
+// geometric geocentric place (tools/accuracy/moon.py, docs/accuracy.md):
 //   truncation  libnova call  largest separation  largest distance error
-//   0 (all)     2.4 ms        0.66"               0.09 km
-//   1e-8        176 us        0.73"               0.21 km
-//   3e-8        121 us        0.79"               0.41 km
-//   1e-7         88 us        0.99"               0.92 km
-// ELP 2000-82B's own departure from DE405 (a drift in longitude of 0.4" and
-// 0.9" per century and per century squared) dominates from 3e-8 down: the
-// terms left out cost a tenth of an arcsecond and 0.3 km, the call a twentieth
-// of the whole series.
+//   0 (all)     2.3 ms        0.82"               0.12 km
+//   1e-8        192 us        0.86"               0.19 km
+//   3e-8        119 us        0.92"               0.43 km
+//   1e-7         92 us        1.17"               1.07 km
+// ELP 2000-82B's own drift from the JPL ephemerides, which grows as the square
+// of the time from J2000 (2" by about 1880 and 2110, 105" in 1000 and 117" in
+// 2999 against DE431), is most of it from 3e-8 down: the terms left out cost a
+// tenth of an arcsecond and 0.3 km, the call a twentieth of the whole series.
 inline constexpr double truncation_radians = 3e-8;
 
 // The Moon's geocentric geometric position at `tt` (days, TT, taken as TDB:
