@@ -26,6 +26,11 @@ DE405, read by Skyfield:
     --given): what the chain adds, apart from the theory;
   * the phase angle Sun-Moon-observer at the Moon where the light left it.
 
+Beyond DE405's years, where swetest (Debian: swetest, swe-basic-data,
+swe-standard-data) is found, the geometric position over 1000-2999 against
+the Swiss Ephemeris's Moon (compressed from JPL's DE431), run as a separate
+program: `swetest -p1 -j2000 -icrs -true -fJx -ep`, TT, geocentric, ICRS axes.
+
 Instants are in TT on both sides: the Moon moves 0.5" a second, so a
 program's Delta T against Skyfield's is a question of the time scale, not of
 the Moon, and is left out.
@@ -38,6 +43,7 @@ geocentric and from the site.
 import argparse
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 
@@ -60,6 +66,12 @@ TRUNCATIONS = [0.0, 1e-9, 3e-9, 1e-8, 3e-8, 1e-7]
 # The goals of the Moon: every place within 2" and 2 km.
 GOAL_ARCSEC = 2.0
 GOAL_KM = 2.0
+
+
+SWETEST_EPHEMERIS = pathlib.Path("/usr/share/libswe/ephe")
+AU_KM = 149597870.7  # the Swiss Ephemeris's astronomical unit (IAU 2012)
+BANDS = [(1000, 1200), (1200, 1400), (1400, 1600), (1600, 1800), (1800, 1900), (1900, 2000),
+         (2000, 2100), (2100, 2200), (2200, 2400), (2400, 2600), (2600, 2800), (2800, 3000)]
 
 
 class Failure(Exception):
@@ -187,7 +199,39 @@ def truncation_rows(reference, tool, first, last, step):
     return len(tt), table
 
 
-def section(tt, rows, truncations, args):
+def swetest_rows(tool, swetest, step):
+    """Separations (arcsec) and distance errors (km) against swetest, 1000-2999, by band."""
+    first, last = 2086308.0, 2816787.0  # TT, 1000 January 2 (Julian) and 3000 January 1
+    count = int((last - first) / step)
+    command = [swetest, f"-bj{first}", "-p1", "-fJx", "-j2000", "-icrs", "-true", "-head",
+               "-eswe", f"-edir{SWETEST_EPHEMERIS}", "-g,", "-ep", f"-n{count}", f"-s{step}"]
+    try:
+        run = subprocess.run(command, capture_output=True, text=True, check=False)
+    except OSError as error:
+        raise Failure(f"{swetest}: {error.strerror}") from None
+    try:
+        reference = np.array([[float(f) for f in line.split(",")]
+                              for line in run.stdout.splitlines()])
+    except ValueError:
+        reference = np.empty((0, 4))
+    if run.returncode != 0 or reference.shape != (count, 4):
+        raise Failure(f"{' '.join(command)}: status {run.returncode}, "
+                      f"{len(reference)} rows of {count}: {run.stderr.strip()[:200]}")
+    ours, _ = tarvo_places(tool, state_lines(reference[:, 0]))
+    theirs = reference[:, 1:4].T * AU_KM
+    position = ours[:, 1:4].T
+    separation = separation_arcsec(position, theirs)
+    distance = np.abs(length_of(position) - length_of(theirs))
+    years = 2000.0 + (reference[:, 0] - 2451545.0) / 365.25
+    rows = []
+    for low, high in BANDS:
+        inside = (years >= low) & (years < high)
+        rows.append((low, high, np.median(separation[inside]), np.max(separation[inside]),
+                     np.max(distance[inside])))
+    return count, rows
+
+
+def section(tt, rows, truncations, swetest, args):
     labels = {
         "geometric": "geometric position, GCRS (the theory on its segments)",
         "geocentric": "apparent place of date, from the Earth's centre",
@@ -236,6 +280,23 @@ def section(tt, rows, truncations, args):
         text.append(f"| {truncation:g} | {micros:.0f} | {np.median(separation):.3f} "
                     f"| {np.max(separation):.3f} | {np.max(distance):.3f} |")
     text.append("")
+    if swetest is None:
+        text.append("Beyond DE405's years: not measured (no swetest with its ephemeris files "
+                    "here, or --swetest none).\n")
+    else:
+        count, bands = swetest
+        text.append(f"Beyond DE405's years, the geometric position against the Swiss "
+                    f"Ephemeris's Moon (compressed from JPL's DE431; `swetest -p1 -j2000 -icrs "
+                    f"-true -fJx -ep`, run as a separate program), 1000–2999 every "
+                    f"{args.swetest_step:g} days, {count} instants. ELP 2000-82B drifts from "
+                    "the JPL ephemerides as the square of the time from J2000 (its constants "
+                    "were fitted to DE200 over decades): within the goal of 2″ from about "
+                    "1880 to 2110 only.\n")
+        text.append("| years | separation: median (″) | largest (″) | distance: largest (km) |")
+        text.append("|---|---:|---:|---:|")
+        for low, high, median, top, distance in bands:
+            text.append(f"| {low}–{high - 1} | {median:.2f} | {top:.2f} | {distance:.3f} |")
+        text.append("")
     return "\n".join(text) + "\n"
 
 
@@ -298,6 +359,10 @@ def main():
                         help="days between instants (default 1.7)")
     parser.add_argument("--truncation-step", type=float, default=5.3,
                         help="days between instants for the truncations (default 5.3)")
+    parser.add_argument("--swetest", default="swetest",
+                        help="swetest for the years beyond DE405 ('none' to leave them out)")
+    parser.add_argument("--swetest-step", type=float, default=36.5,
+                        help="days between instants against swetest (default 36.5)")
     parser.add_argument("--tool", type=pathlib.Path,
                         default=REPO / "build" / "tools" / "tarvo-moon-places",
                         help="tarvo-moon-places (default build/tools/tarvo-moon-places)")
@@ -311,7 +376,7 @@ def main():
     args = parser.parse_args()
     if not 1960 <= args.first_year <= args.last_year <= 2059:
         parser.error("DE405 here covers 1960 to 2059: --from and --to must lie in it, in order")
-    if not (args.step > 0 and args.truncation_step > 0):
+    if not (args.step > 0 and args.truncation_step > 0 and args.swetest_step > 0):
         parser.error("the steps must be positive")
     try:
         reference = Reference(de405.ensure(args.spk))
@@ -322,7 +387,11 @@ def main():
         tt, rows = measure(reference, args.tool, args.first_year, args.last_year, args.step)
         truncations = truncation_rows(reference, args.tool, args.first_year, args.last_year,
                                       args.truncation_step)
-        text = section(tt, rows, truncations, args)
+        swetest = None
+        if args.swetest != "none" and shutil.which(args.swetest) and \
+                any(SWETEST_EPHEMERIS.glob("semo_*.se1")):
+            swetest = swetest_rows(args.tool, args.swetest, args.swetest_step)
+        text = section(tt, rows, truncations, swetest, args)
         write_section(args.table, text)
         sys.stdout.write(text)
         return 0

@@ -37,7 +37,7 @@ fail() {
 printf '# A page\n\n## Another section\n\nkept\n' >"$work/page.md"
 for run in 1 2; do
   if "$python" "$here/moon.py" --from 2000 --to 2000 --step 10 --truncation-step 40 \
-      --tool "$tool" --spk "$work/de405.bsp" --table "$work/page.md" >"$work/out" 2>"$work/err"; then
+      --swetest none --tool "$tool" --spk "$work/de405.bsp" --table "$work/page.md" >"$work/out" 2>"$work/err"; then
     [ ! -s "$work/err" ] || fail "moon.py said: $(cat "$work/err")"
   else
     fail "moon.py run $run: $(cat "$work/err")"
