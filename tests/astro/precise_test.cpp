@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "astro/calendar.h"
+#include "tests/astro/precise_recorded_places.h"
 #include "tests/common/case_names.h"
 
 namespace {
@@ -123,6 +124,36 @@ TEST_P(Interpolation, StaysWithinOneMilliarcsecondOfTheDirectSeries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Planets, Interpolation, ::testing::Range(1, 8));
+
+// The chain as it is against the places it gave before its reductions went onto
+// segments (tests/astro/precise_recorded_places.h): every planet, instants spread
+// over the whole range and twenty days around a close approach, each within a
+// tenth of a milliarcsecond, the distance within the same part of itself
+// (4.85e-10), the phase angle within 1e-7 degree, the magnitude within 1e-6.
+TEST(RecordedPlaces, EveryPlanetStaysWithinATenthOfAMilliarcsecond) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    Ephemeris ephemeris(planet);
+    double worst = 0;  // arcseconds
+    for (const tarvo::testing::RecordedPlace& recorded : tarvo::testing::recorded_places) {
+      if (recorded.planet != planet) {
+        continue;
+      }
+      const astro::ApparentPlace place = ephemeris.place(recorded.julian_day_ut);
+      const double separation = separation_arcseconds(
+          place.right_ascension, place.declination, recorded.right_ascension, recorded.declination);
+      worst = std::fmax(worst, separation);
+      EXPECT_LT(separation, 1e-4) << planet << " at JD " << recorded.julian_day_ut;
+      EXPECT_NEAR(place.geocentric_distance, recorded.geocentric_distance,
+                  4.85e-10 * recorded.geocentric_distance)
+          << planet << " at JD " << recorded.julian_day_ut;
+      EXPECT_NEAR(place.phase_angle, recorded.phase_angle, 1e-7)
+          << planet << " at JD " << recorded.julian_day_ut;
+      EXPECT_NEAR(place.magnitude, recorded.magnitude, 1e-6)
+          << planet << " at JD " << recorded.julian_day_ut;
+    }
+    RecordProperty("worst_microarcseconds_" + std::to_string(planet), std::to_string(worst * 1e6));
+  }
+}
 
 TEST(Interpolation, SameDayGivesTheSamePlaceWhicheverDaysCameBefore) {
   const double day = julian_day_0h(2024, 3, 1);
