@@ -26,7 +26,8 @@ inline double node(int k, int count) {
 //   components  number of components of each value, 1..max_components
 // values[k][c] is component c at node(k, count); coefficients[j][c] multiplies
 // T_j(x) in component c. The discrete orthogonality of T_j on the nodes gives
-// them exactly (Press et al., Numerical Recipes, 3rd ed., 5.8.7).
+// them exactly (Press et al., Numerical Recipes, 3rd ed., 5.8.7). fit() takes
+// the basis of segment.count.
 struct Segment {
   double start;    // the segment's first instant, days (x = -1)
   double length;   // days, positive (x = +1 at start + length)
@@ -35,7 +36,18 @@ struct Segment {
   std::array<std::array<double, max_components>, max_nodes> coefficients;
 };
 
-void fit(const std::array<std::array<double, max_components>, max_nodes>& values, Segment& segment);
+// The polynomials T_j at the nodes of one count, which fit() sums the values
+// with: at[j][k] = T_j(node(k, count)) = cos(pi j (k + 1/2) / count), computed
+// once for a count rather than for every segment.
+//   count  number of nodes, 1..max_nodes
+struct Basis {
+  int count;
+  std::array<std::array<double, max_nodes>, max_nodes> at;
+};
+Basis basis(int count);
+
+void fit(const Basis& basis,
+         const std::array<std::array<double, max_components>, max_nodes>& values, Segment& segment);
 
 // The series' value and its time derivative at `t` (days): value[c] in the
 // function's unit, rate[c] in that unit per day. `t` is expected within the

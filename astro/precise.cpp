@@ -82,9 +82,6 @@ Vector sun_barycentric_velocity(double tt) {
                 barycentric_pv[1][2] - heliocentric_pv[1][2]};
 }
 
-constexpr int sun_velocity_body = -1;
-constexpr int nutation_body = -3;
-
 // The IAU 2000B nutation in longitude and obliquity at `tt` (days, TT), radians,
 // ERFA's eraNut00b, as the first two components of a vector.
 Vector nutation(double tt) {
@@ -93,16 +90,45 @@ Vector nutation(double tt) {
   return Vector{dpsi, deps, 0};
 }
 
-// The value the track of `body` interpolates: see detail::Track.
-Vector sample(int body, double tt) {
-  if (body == sun_velocity_body) {
-    return sun_barycentric_velocity(tt);
-  }
-  if (body == nutation_body) {
-    return nutation(tt);
-  }
-  return heliocentric(body, tt);
+// The instant of node k of the segment of `length` days from `start`.
+double node_instant(double start, double length, int k, int count) {
+  return start + length * (chebyshev::node(k, count) + 1) / 2;
 }
+
+// A body's heliocentric position (AU, ICRS axes) from its VSOP87 series: at the
+// nodes all together (vsop87::NodeSampler), at an instant alone.
+class HeliocentricSampler final : public detail::Sampler {
+ public:
+  HeliocentricSampler(int body, double length, int count)
+      : body_(body), nodes_(body, length, count) {}
+  void at_nodes(double start, double, int count, Vector* values) override {
+    std::array<vsop87::Spherical, chebyshev::max_nodes> places{};
+    nodes_.at_nodes(start, places.data());
+    for (int k = 0; k < count; ++k) {
+      values[k] = icrs(places[static_cast<std::size_t>(k)]);
+    }
+  }
+  Vector at(double tt) override { return heliocentric(body_, tt); }
+
+ private:
+  int body_;
+  vsop87::NodeSampler nodes_;
+};
+
+// A function sampled one instant at a time, at the nodes as anywhere.
+class InstantSampler final : public detail::Sampler {
+ public:
+  explicit InstantSampler(Vector (*function)(double)) : function_(function) {}
+  void at_nodes(double start, double length, int count, Vector* values) override {
+    for (int k = 0; k < count; ++k) {
+      values[k] = function_(node_instant(start, length, k, count));
+    }
+  }
+  Vector at(double tt) override { return function_(tt); }
+
+ private:
+  Vector (*function_)(double);
+};
 
 double dot(const Vector& a, const Vector& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -176,10 +202,12 @@ Spacing spacing(PlanetIndex planet) {
 
 namespace detail {
 
-Track::Track(int body, double length, int count, Series series)
-    : body_(body), length_(length), count_(count), series_(series) {
-  if (series == Series::interpolated && body >= 0) nodes_.emplace(body, length, count);
-}
+Track::Track(std::unique_ptr<Sampler> sampler, double length, int count, Series series)
+    : sampler_(std::move(sampler)),
+      length_(length),
+      count_(count),
+      series_(series),
+      basis_(chebyshev::basis(count)) {}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
   const double start = j2000 + std::floor((tt - j2000) / length_) * length_;
@@ -194,33 +222,30 @@ const chebyshev::Segment& Track::segment_for(double tt) {
   segment.length = length_;
   segment.count = count_;
   segment.components = 3;
+  std::array<Vector, chebyshev::max_nodes> at_nodes{};
+  sampler_->at_nodes(start, length_, count_, at_nodes.data());
   std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
-  std::array<vsop87::Spherical, chebyshev::max_nodes> places{};
-  if (nodes_) {
-    nodes_->at_nodes(start, places.data());
-  }
   for (int k = 0; k < count_; ++k) {
-    const double t = start + length_ * (chebyshev::node(k, count_) + 1) / 2;
-    const Vector v = nodes_ ? icrs(places[static_cast<std::size_t>(k)]) : sample(body_, t);
+    const Vector& v = at_nodes[static_cast<std::size_t>(k)];
     auto& row = values[static_cast<std::size_t>(k)];
     row[0] = v[0];
     row[1] = v[1];
     row[2] = v[2];
   }
-  chebyshev::fit(values, segment);
+  chebyshev::fit(basis_, values, segment);
   filled_[slot] = true;
   newest_ = static_cast<int>(slot);
   ++fits_;
   return segment;
 }
 
-void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate) {
+void Track::at(double tt, Vector& value, Vector* rate) {
   if (series_ == Series::direct) {
-    value = sample(body_, tt);
+    value = sampler_->at(tt);
     if (rate != nullptr) {
       constexpr double step = 0.05;  // days; the central difference errs by 1e-9 AU/day
-      const Vector before = sample(body_, tt - step);
-      const Vector after = sample(body_, tt + step);
+      const Vector before = sampler_->at(tt - step);
+      const Vector after = sampler_->at(tt + step);
       for (std::size_t c = 0; c < 3; ++c) {
         (*rate)[c] = (after[c] - before[c]) / (2 * step);
       }
@@ -234,10 +259,14 @@ void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* r
 
 Ephemeris::Ephemeris(PlanetIndex planet, Series series)
     : planet_index_(planet),
-      planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
-      earth_(0, spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      sun_velocity_(sun_velocity_body, 1024, 16, series),
-      nutation_(nutation_body, 40, 32, series) {}
+      planet_(std::make_unique<HeliocentricSampler>(planet, spacing(planet).planet_days,
+                                                    spacing(planet).planet_nodes),
+              spacing(planet).planet_days, spacing(planet).planet_nodes, series),
+      earth_(std::make_unique<HeliocentricSampler>(0, spacing(planet).earth_days,
+                                                   spacing(planet).earth_nodes),
+             spacing(planet).earth_days, spacing(planet).earth_nodes, series),
+      sun_velocity_(std::make_unique<InstantSampler>(sun_barycentric_velocity), 1024, 16, series),
+      nutation_(std::make_unique<InstantSampler>(nutation), 40, 32, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
@@ -293,8 +322,12 @@ ApparentPlace Ephemeris::place(double julian_day_ut) {
   nutation_.at(tt, nutation_angles, nullptr);
   const double dpsi = nutation_angles[0];
   const double deps = nutation_angles[1];
-  double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
-  eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
+  // eraPn06's matrix from GCRS to the true equator and equinox of date, as it
+  // forms it: the Fukushima-Williams angles of IAU 2006 with the nutation added.
+  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
+  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
+  double rbpn[3][3];
+  eraFw2m(gamb, phib, psib + dpsi, epsa + deps, rbpn);
   double of_date[3];
   eraRxp(rbpn, aberrated, of_date);
   double ra = 0, dec = 0;  // radians

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <array>
-#include <optional>
+#include <memory>
 
 #include "astro/apparent.h"
 #include "astro/chebyshev.h"
@@ -37,32 +37,47 @@ enum class Series {
 
 namespace detail {
 
-// One body's heliocentric vector (or the Sun's barycentric velocity) as a
-// function of TT, through Chebyshev segments on a fixed grid of `length` days
+using Vector = std::array<double, 3>;
+
+// A vector function of TT that a Track interpolates: a body's heliocentric
+// position, the Sun's barycentric velocity, the nutation angles.
+class Sampler {
+ public:
+  virtual ~Sampler() = default;
+  // The function at the count Chebyshev nodes of the segment of `length` days
+  // from `start` (days, TT): values[k] at start + length (chebyshev::node(k,
+  // count) + 1) / 2, k < count. A track asks with its own length and count at
+  // every call.
+  virtual void at_nodes(double start, double length, int count, Vector* values) = 0;
+  // The function at `tt` itself: the reference the segments are held to.
+  virtual Vector at(double tt) = 0;
+};
+
+// A function of TT through Chebyshev segments on a fixed grid of `length` days
 // from J2000, so a day's value never depends on which days were asked before.
 // The two latest segments are kept: a light-time iteration that steps back
 // across a boundary does not refit.
 class Track {
  public:
-  // body: 1..7 a planet, 0 the Earth, -1 the Sun's barycentric velocity, -3
-  // the nutation in longitude and obliquity (radians, the third component 0).
-  Track(int body, double length, int count, Series series);
-  // position in the unit of the track (AU or AU/day), rate per day.
-  void at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate);
+  // count 1..chebyshev::max_nodes; series direct asks the sampler at every
+  // instant (the rate from a central difference of 0.05 day).
+  Track(std::unique_ptr<Sampler> sampler, double length, int count, Series series);
+  // value in the unit of the function, rate in that unit per day; rate may be null.
+  void at(double tt, Vector& value, Vector* rate);
   int fits() const { return fits_; }  // segments fitted so far
 
  private:
   const chebyshev::Segment& segment_for(double tt);
 
-  int body_;
+  std::unique_ptr<Sampler> sampler_;
   double length_;  // days
   int count_;
   Series series_;
+  chebyshev::Basis basis_;
   std::array<chebyshev::Segment, 2> segments_{};
   std::array<bool, 2> filled_{};
   int newest_ = 0;
   int fits_ = 0;
-  std::optional<vsop87::NodeSampler> nodes_;  // the body's series at the nodes
 };
 
 }  // namespace detail
@@ -95,8 +110,9 @@ class Ephemeris {
   // barycentric one; eraLd for the Sun's deflection, eraAb for the annual
   // aberration with the Earth's barycentric velocity; IAU 2006 precession with
   // IAU 2000B nutation (eraNut00b on 40-day segments of 32 nodes, within 1
-  // microarcsecond of it; eraPn06) from GCRS to the true equator and equinox of
-  // date. Undefined outside covers(); accurate within it.
+  // microarcsecond of it; the Fukushima-Williams angles of eraPfw06 with the
+  // nutation added, made a matrix by eraFw2m, as eraPn06 does) from GCRS to the true equator and
+  // equinox of date. Undefined outside covers(); accurate within it.
   ApparentPlace place(double julian_day_ut);
 
   // Segments fitted so far by the planet's and the Earth's tracks.
