@@ -5,10 +5,16 @@
 #include <erfam.h>
 
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
 
+#include "astro/cosine_series.h"
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
 #include "astro/vsop87.h"
+#include "astro/vsop87_series.h"
 
 namespace astro::precise {
 
@@ -95,24 +101,115 @@ double node_instant(double start, double length, int k, int count) {
   return start + length * (chebyshev::node(k, count) + 1) / 2;
 }
 
-// A body's heliocentric position (AU, ICRS axes) from its VSOP87 series: at the
-// nodes all together (vsop87::NodeSampler), at an instant alone.
+constexpr double days_per_millennium = 365250;  // VSOP87's unit of time
+
+// The plan of body's series over segments of `length` days at `count` nodes
+// (astro/cosine_series.h), one for the whole program, made by the first object
+// that asks under a lock held only while looking up or making; null where the
+// series are not taken (libnova then computes every place) or too fast for the
+// segment.
+std::shared_ptr<const cosine_series::Plan> series_plan(int body, double length, int count) {
+  // The terms' coefficients are cut below 1e-15 radian or AU, against the
+  // 1e-11 to which the summation reproduces libnova; thousands of them add up
+  // to 1e-13.
+  constexpr double negligible = 1e-15;
+  struct Made {
+    int body;
+    double length;
+    int count;
+    std::shared_ptr<const cosine_series::Plan> plan;
+  };
+  static std::mutex mutex;
+  static std::vector<Made> made;
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const Made& m : made) {
+    if (m.body == body && m.length == length && m.count == count) {
+      return m.plan;
+    }
+  }
+  const std::vector<std::vector<cosine_series::Term>> series = vsop87::detail::series_terms(body);
+  std::shared_ptr<const cosine_series::Plan> plan =
+      series.empty()
+          ? nullptr
+          : cosine_series::make_plan(series, length / days_per_millennium, count, negligible);
+  made.push_back({body, length, count, plan});
+  return plan;
+}
+
+// A body's heliocentric position (AU, ICRS axes) from its VSOP87 series: at a
+// segment's nodes all at once, the series' sums by astro/cosine_series.h made
+// places as libnova makes them; at an instant alone, vsop87::heliocentric. Where
+// the series are not taken, libnova at each node.
 class HeliocentricSampler final : public detail::Sampler {
  public:
-  HeliocentricSampler(int body, double length, int count)
-      : body_(body), nodes_(body, length, count) {}
-  void at_nodes(double start, double, int count, Vector* values) override {
-    std::array<vsop87::Spherical, chebyshev::max_nodes> places{};
-    nodes_.at_nodes(start, places.data());
+  HeliocentricSampler(int body, double length, int count) : body_(body) {
+    if (auto plan = series_plan(body, length, count)) {
+      sums_.emplace(std::move(plan));
+    }
+  }
+  void at_nodes(double start, double length, int count, Vector* values) override {
+    if (!sums_ || vsop87::detail::libnova_only()) {
+      at_nodes_from_libnova(start, length, count, values);
+      return;
+    }
+    // The segment's index on the grid from J2000, and its nodes' instants in
+    // millennia as the sums take them.
+    const auto index = static_cast<std::int64_t>(std::floor((start - j2000) / length + 0.5));
+    std::array<double, chebyshev::max_nodes * cosine_series::max_series> sums{};
+    sums_->at_nodes(index, sums.data());
+    const double span = length / days_per_millennium;
+    const double centre = (static_cast<double>(index) + 0.5) * span;
+    const auto series = static_cast<std::size_t>(sums_->series_count());
     for (int k = 0; k < count; ++k) {
-      values[k] = icrs(places[static_cast<std::size_t>(k)]);
+      const double t = centre + span / 2 * chebyshev::node(k, count);
+      values[k] = icrs(
+          vsop87::detail::place_from_sums(body_, sums.data() + static_cast<std::size_t>(k) * series,
+                                          t, j2000 + t * days_per_millennium));
     }
   }
   Vector at(double tt) override { return heliocentric(body_, tt); }
 
  private:
+  // libnova's places at the nodes. libnova takes an instant as a Julian day,
+  // whose last bit (40 microseconds, in which Mercury moves 5e-11 radian) the
+  // nodes' instants are not: each place is moved back to its node by the
+  // motion over what the Julian day misses, the motion from the polynomial
+  // through the places themselves.
+  void at_nodes_from_libnova(double start, double length, int count, Vector* values) {
+    std::array<double, chebyshev::max_nodes> missed{};  // days: the node's instant - its Julian day
+    for (int k = 0; k < count; ++k) {
+      const double offset = length * (chebyshev::node(k, count) + 1) / 2;
+      const double julian_day = start + offset;
+      // The rounding of start + offset, exactly (Knuth's two-sum).
+      const double back = julian_day - start;
+      missed[static_cast<std::size_t>(k)] = (start - (julian_day - back)) + (offset - back);
+      values[k] = heliocentric(body_, julian_day);
+    }
+    chebyshev::Segment segment{};
+    segment.start = start;
+    segment.length = length;
+    segment.count = count;
+    segment.components = 3;
+    std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> rows{};
+    for (int k = 0; k < count; ++k) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        rows[static_cast<std::size_t>(k)][c] = values[k][c];
+      }
+    }
+    chebyshev::fit(chebyshev::basis(count), rows, segment);
+    for (int k = 0; k < count; ++k) {
+      Vector value{};
+      Vector rate{};
+      chebyshev::evaluate(segment, start + length * (chebyshev::node(k, count) + 1) / 2,
+                          value.data(), rate.data());
+      for (std::size_t c = 0; c < 3; ++c) {
+        values[k][c] += rate[c] * missed[static_cast<std::size_t>(k)];
+      }
+    }
+  }
+
   int body_;
-  vsop87::NodeSampler nodes_;
+  std::optional<cosine_series::NodeSums> sums_;
 };
 
 // A function sampled one instant at a time, at the nodes as anywhere.
