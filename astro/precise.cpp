@@ -13,6 +13,7 @@
 #include "astro/cosine_series.h"
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
+#include "astro/nutation.h"
 #include "astro/vsop87.h"
 #include "astro/vsop87_series.h"
 
@@ -212,6 +213,39 @@ class HeliocentricSampler final : public detail::Sampler {
   std::optional<cosine_series::NodeSums> sums_;
 };
 
+// The IAU 2000B nutation in longitude and obliquity (radians; the third
+// component 0): at a segment's nodes all at once, its series (astro/nutation.h)
+// summed by astro/cosine_series.h; at an instant alone, ERFA's eraNut00b.
+class NutationSampler final : public detail::Sampler {
+ public:
+  NutationSampler(double length, int count) : sums_(plan(length, count)) {}
+  void at_nodes(double start, double length, int count, Vector* values) override {
+    const auto index = static_cast<std::int64_t>(std::floor((start - j2000) / length + 0.5));
+    std::array<double, chebyshev::max_nodes * 4> sums{};  // psi_0, psi_1, eps_0, eps_1
+    sums_.at_nodes(index, sums.data());
+    const double span = length / days_per_century;
+    const double centre = (static_cast<double>(index) + 0.5) * span;
+    for (int k = 0; k < count; ++k) {
+      const double centuries = centre + span / 2 * chebyshev::node(k, count);
+      const double* at = sums.data() + 4 * k;
+      values[k] = Vector{(at[0] + centuries * at[1]) + nutation::offset_in_longitude,
+                         (at[2] + centuries * at[3]) + nutation::offset_in_obliquity, 0};
+    }
+  }
+  Vector at(double tt) override { return nutation(tt); }
+
+ private:
+  static constexpr double days_per_century = 36525;
+  // The terms are cut below 1e-18 radian; 77 of them add up to less than a
+  // millionth of a microarcsecond.
+  static std::shared_ptr<const cosine_series::Plan> plan(double length, int count) {
+    return cosine_series::make_plan(nutation::iau2000b_series(), length / days_per_century, count,
+                                    1e-18);
+  }
+
+  cosine_series::NodeSums sums_;
+};
+
 // A function sampled one instant at a time, at the nodes as anywhere.
 class InstantSampler final : public detail::Sampler {
  public:
@@ -363,7 +397,7 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
                                                    spacing(planet).earth_nodes),
              spacing(planet).earth_days, spacing(planet).earth_nodes, series),
       sun_velocity_(std::make_unique<InstantSampler>(sun_barycentric_velocity), 1024, 16, series),
-      nutation_(std::make_unique<InstantSampler>(nutation), 40, 32, series) {}
+      nutation_(std::make_unique<NutationSampler>(40, 32), 40, 32, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
