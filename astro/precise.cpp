@@ -14,6 +14,7 @@
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
 #include "astro/nutation.h"
+#include "astro/sun_velocity.h"
 #include "astro/vsop87.h"
 #include "astro/vsop87_series.h"
 
@@ -75,18 +76,6 @@ Vector icrs(const vsop87::Spherical& fk5) {
 // series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
 Vector heliocentric(int body, double tt) {
   return icrs(vsop87::heliocentric(body, tt));
-}
-
-// The Sun's barycentric velocity at `tt` (days, TT as TDB), AU/day, BCRS: the
-// difference of the Earth's barycentric and heliocentric velocities of ERFA's
-// eraEpv00 (its own series fitted to DE405).
-Vector sun_barycentric_velocity(double tt) {
-  double heliocentric_pv[2][3];
-  double barycentric_pv[2][3];
-  eraEpv00(tt, 0, heliocentric_pv, barycentric_pv);
-  return Vector{barycentric_pv[1][0] - heliocentric_pv[1][0],
-                barycentric_pv[1][1] - heliocentric_pv[1][1],
-                barycentric_pv[1][2] - heliocentric_pv[1][2]};
 }
 
 // The IAU 2000B nutation in longitude and obliquity at `tt` (days, TT), radians,
@@ -246,6 +235,17 @@ class NutationSampler final : public detail::Sampler {
   cosine_series::NodeSums sums_;
 };
 
+// The inner planets' pull on the Sun (astro/sun_velocity.h): at a segment's
+// nodes, each planet on the ellipse of its state at the segment's centre; at an
+// instant alone, each planet's own state.
+class InnerPlanetsPullSampler final : public detail::Sampler {
+ public:
+  void at_nodes(double start, double length, int count, Vector* values) override {
+    sun_velocity::inner_planets_pull_at_nodes(start, length, count, values);
+  }
+  Vector at(double tt) override { return sun_velocity::inner_planets_pull(tt); }
+};
+
 // A function sampled one instant at a time, at the nodes as anywhere.
 class InstantSampler final : public detail::Sampler {
  public:
@@ -396,7 +396,9 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
       earth_(std::make_unique<HeliocentricSampler>(0, spacing(planet).earth_days,
                                                    spacing(planet).earth_nodes),
              spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      sun_velocity_(std::make_unique<InstantSampler>(sun_barycentric_velocity), 1024, 16, series),
+      inner_planets_pull_(std::make_unique<InnerPlanetsPullSampler>(), 512, 32, series),
+      giant_planets_pull_(std::make_unique<InstantSampler>(sun_velocity::giant_planets_pull), 4096,
+                          16, series),
       nutation_(std::make_unique<NutationSampler>(40, 32), 40, 32, series) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
@@ -406,8 +408,14 @@ ApparentPlace Ephemeris::place(double julian_day_ut) {
   Vector earth{};       // AU, heliocentric, ICRS axes
   Vector earth_rate{};  // AU/day
   earth_.at(tt, earth, &earth_rate);
-  Vector sun_velocity{};  // AU/day, barycentric
-  sun_velocity_.at(tt, sun_velocity, nullptr);
+  // The Sun's barycentric velocity, AU/day: minus the planets' pull.
+  Vector sun_velocity{};
+  Vector giant_pull{};
+  inner_planets_pull_.at(tt, sun_velocity, nullptr);
+  giant_planets_pull_.at(tt, giant_pull, nullptr);
+  for (std::size_t c = 0; c < 3; ++c) {
+    sun_velocity[c] = -(sun_velocity[c] + giant_pull[c]);
+  }
 
   // Light time: the planet where it was when the light left it; the Sun moved
   // by its barycentric velocity meanwhile, so planet - Earth is barycentric.

@@ -123,7 +123,8 @@ class Ephemeris {
   PlanetIndex planet_index_;
   detail::Track planet_;
   detail::Track earth_;
-  detail::Track sun_velocity_;
+  detail::Track inner_planets_pull_;  // on the Sun, whose barycentric velocity
+  detail::Track giant_planets_pull_;  // is minus their sum
   detail::Track nutation_;
 };
 
