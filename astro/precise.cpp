@@ -5,18 +5,9 @@
 #include <erfam.h>
 
 #include <cmath>
-#include <cstdint>
-#include <mutex>
-#include <optional>
-#include <vector>
 
-#include "astro/cosine_series.h"
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
-#include "astro/nutation.h"
-#include "astro/sun_velocity.h"
-#include "astro/vsop87.h"
-#include "astro/vsop87_series.h"
 
 namespace astro::precise {
 
@@ -24,248 +15,116 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-constexpr double j2000 = 2451545.0;        // days, TT
 constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
-
-struct Matrix {
-  double m[3][3];
-};
-
-// The FK5 equator of J2000 onto the ecliptic of J2000: a turn about the equinox by
-// the obliquity the FK5 system is built on, 23 deg 26' 21.448" (IAU 1976; Meeus,
-// Astronomical Algorithms, eq. 26.3 after eq. 32.3, for VSOP87 places on the FK5
-// equinox). The FK5 axes are taken for the ICRS ones, which they meet to 0.02".
-// Against DE405 this puts the geometric places of Mercury to Mars within 0.08"
-// (0.04" for 95 %); IAU 2006's obliquity with the ICRS frame bias (eraEcm06)
-// left a turn of 0.06" that moved them to 0.10".
-const Matrix& icrs_to_ecliptic_j2000() {
-  static const Matrix rotation = [] {
-    constexpr double fk5_obliquity = (23 + 26 / 60.0 + 21.448 / 3600) * radians_per_degree;
-    Matrix r{};
-    eraIr(r.m);
-    eraRx(fk5_obliquity, r.m);
-    return r;
-  }();
-  return rotation;
-}
-
-// A heliocentric place of astro::vsop87 (libnova's ln_get_*_helio_coords) as a
-// vector, AU, in the ICRS axes. It sums libnova's full VSOP87 series for the
-// heliocentric longitude, latitude and radius referred to the mean dynamical
-// ecliptic and equinox of J2000 (VSOP87B: the places are not precessed to the
-// date), then applies ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
-// 32.3): the VSOP87 authors' rotation of 0.09 arcsecond in longitude onto the
-// FK5 (DE200) equinox of J2000, which is kept; icrs_to_ecliptic_j2000 turns that
-// ecliptic onto the equator (ICRS axes: GCRS, BCRS). Against DE405 the places
-// come out closer with the rotation kept than taken out.
-Vector icrs(const vsop87::Spherical& fk5) {
-  const double longitude = fk5.longitude * radians_per_degree;  // radians
-  const double latitude = fk5.latitude * radians_per_degree;    // radians
-  const double radius = fk5.radius;                             // AU
-  double ecliptic[3] = {radius * std::cos(latitude) * std::cos(longitude),
-                        radius * std::cos(latitude) * std::sin(longitude),
-                        radius * std::sin(latitude)};
-  Matrix rotation = icrs_to_ecliptic_j2000();  // ERFA's arguments are not const
-  double axes[3];
-  eraTrxp(rotation.m, ecliptic, axes);
-  return Vector{axes[0], axes[1], axes[2]};
-}
-
-// The heliocentric position of body 0..7 (0 the Earth) at `tt` (days, TT; the
-// series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
-Vector heliocentric(int body, double tt) {
-  return icrs(vsop87::heliocentric(body, tt));
-}
-
-// The IAU 2000B nutation in longitude and obliquity at `tt` (days, TT), radians,
-// ERFA's eraNut00b, as the first two components of a vector.
-Vector nutation(double tt) {
-  double dpsi = 0, deps = 0;  // radians
-  eraNut00b(tt, 0, &dpsi, &deps);
-  return Vector{dpsi, deps, 0};
-}
-
-// The instant of node k of the segment of `length` days from `start`.
-double node_instant(double start, double length, int k, int count) {
-  return start + length * (chebyshev::node(k, count) + 1) / 2;
-}
-
-constexpr double days_per_millennium = 365250;  // VSOP87's unit of time
-
-// The plan of body's series over segments of `length` days at `count` nodes
-// (astro/cosine_series.h), one for the whole program, made by the first object
-// that asks under a lock held only while looking up or making; null where the
-// series are not taken (libnova then computes every place) or too fast for the
-// segment.
-std::shared_ptr<const cosine_series::Plan> series_plan(int body, double length, int count) {
-  // The terms' coefficients are cut below 1e-15 radian or AU, against the
-  // 1e-11 to which the summation reproduces libnova; thousands of them add up
-  // to 1e-13.
-  constexpr double negligible = 1e-15;
-  struct Made {
-    int body;
-    double length;
-    int count;
-    std::shared_ptr<const cosine_series::Plan> plan;
-  };
-  static std::mutex mutex;
-  static std::vector<Made> made;
-  const std::lock_guard<std::mutex> lock(mutex);
-  for (const Made& m : made) {
-    if (m.body == body && m.length == length && m.count == count) {
-      return m.plan;
-    }
-  }
-  const std::vector<std::vector<cosine_series::Term>> series = vsop87::detail::series_terms(body);
-  std::shared_ptr<const cosine_series::Plan> plan =
-      series.empty()
-          ? nullptr
-          : cosine_series::make_plan(series, length / days_per_millennium, count, negligible);
-  made.push_back({body, length, count, plan});
-  return plan;
-}
-
-// A body's heliocentric position (AU, ICRS axes) from its VSOP87 series: at a
-// segment's nodes all at once, the series' sums by astro/cosine_series.h made
-// places as libnova makes them; at an instant alone, vsop87::heliocentric. Where
-// the series are not taken, libnova at each node.
-class HeliocentricSampler final : public detail::Sampler {
- public:
-  HeliocentricSampler(int body, double length, int count) : body_(body) {
-    if (auto plan = series_plan(body, length, count)) {
-      sums_.emplace(std::move(plan));
-    }
-  }
-  void at_nodes(double start, double length, int count, Vector* values) override {
-    if (!sums_ || vsop87::detail::libnova_only()) {
-      at_nodes_from_libnova(start, length, count, values);
-      return;
-    }
-    // The segment's index on the grid from J2000, and its nodes' instants in
-    // millennia as the sums take them.
-    const auto index = static_cast<std::int64_t>(std::floor((start - j2000) / length + 0.5));
-    std::array<double, chebyshev::max_nodes * cosine_series::max_series> sums{};
-    sums_->at_nodes(index, sums.data());
-    const double span = length / days_per_millennium;
-    const double centre = (static_cast<double>(index) + 0.5) * span;
-    const auto series = static_cast<std::size_t>(sums_->series_count());
-    for (int k = 0; k < count; ++k) {
-      const double t = centre + span / 2 * chebyshev::node(k, count);
-      values[k] = icrs(
-          vsop87::detail::place_from_sums(body_, sums.data() + static_cast<std::size_t>(k) * series,
-                                          t, j2000 + t * days_per_millennium));
-    }
-  }
-  Vector at(double tt) override { return heliocentric(body_, tt); }
-
- private:
-  // libnova's places at the nodes. libnova takes an instant as a Julian day,
-  // whose last bit (40 microseconds, in which Mercury moves 5e-11 radian) the
-  // nodes' instants are not: each place is moved back to its node by the
-  // motion over what the Julian day misses, the motion from the polynomial
-  // through the places themselves.
-  void at_nodes_from_libnova(double start, double length, int count, Vector* values) {
-    std::array<double, chebyshev::max_nodes> missed{};  // days: the node's instant - its Julian day
-    for (int k = 0; k < count; ++k) {
-      const double offset = length * (chebyshev::node(k, count) + 1) / 2;
-      const double julian_day = start + offset;
-      // The rounding of start + offset, exactly (Knuth's two-sum).
-      const double back = julian_day - start;
-      missed[static_cast<std::size_t>(k)] = (start - (julian_day - back)) + (offset - back);
-      values[k] = heliocentric(body_, julian_day);
-    }
-    chebyshev::Segment segment{};
-    segment.start = start;
-    segment.length = length;
-    segment.count = count;
-    segment.components = 3;
-    std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> rows{};
-    for (int k = 0; k < count; ++k) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        rows[static_cast<std::size_t>(k)][c] = values[k][c];
-      }
-    }
-    chebyshev::fit(chebyshev::basis(count), rows, segment);
-    for (int k = 0; k < count; ++k) {
-      Vector value{};
-      Vector rate{};
-      chebyshev::evaluate(segment, start + length * (chebyshev::node(k, count) + 1) / 2,
-                          value.data(), rate.data());
-      for (std::size_t c = 0; c < 3; ++c) {
-        values[k][c] += rate[c] * missed[static_cast<std::size_t>(k)];
-      }
-    }
-  }
-
-  int body_;
-  std::optional<cosine_series::NodeSums> sums_;
-};
-
-// The IAU 2000B nutation in longitude and obliquity (radians; the third
-// component 0): at a segment's nodes all at once, its series (astro/nutation.h)
-// summed by astro/cosine_series.h; at an instant alone, ERFA's eraNut00b.
-class NutationSampler final : public detail::Sampler {
- public:
-  NutationSampler(double length, int count) : sums_(plan(length, count)) {}
-  void at_nodes(double start, double length, int count, Vector* values) override {
-    const auto index = static_cast<std::int64_t>(std::floor((start - j2000) / length + 0.5));
-    std::array<double, chebyshev::max_nodes * 4> sums{};  // psi_0, psi_1, eps_0, eps_1
-    sums_.at_nodes(index, sums.data());
-    const double span = length / days_per_century;
-    const double centre = (static_cast<double>(index) + 0.5) * span;
-    for (int k = 0; k < count; ++k) {
-      const double centuries = centre + span / 2 * chebyshev::node(k, count);
-      const double* at = sums.data() + 4 * k;
-      values[k] = Vector{(at[0] + centuries * at[1]) + nutation::offset_in_longitude,
-                         (at[2] + centuries * at[3]) + nutation::offset_in_obliquity, 0};
-    }
-  }
-  Vector at(double tt) override { return nutation(tt); }
-
- private:
-  static constexpr double days_per_century = 36525;
-  // The terms are cut below 1e-18 radian; 77 of them add up to less than a
-  // millionth of a microarcsecond.
-  static std::shared_ptr<const cosine_series::Plan> plan(double length, int count) {
-    return cosine_series::make_plan(nutation::iau2000b_series(), length / days_per_century, count,
-                                    1e-18);
-  }
-
-  cosine_series::NodeSums sums_;
-};
-
-// The inner planets' pull on the Sun (astro/sun_velocity.h): at a segment's
-// nodes, each planet on the ellipse of its state at the segment's centre; at an
-// instant alone, each planet's own state.
-class InnerPlanetsPullSampler final : public detail::Sampler {
- public:
-  void at_nodes(double start, double length, int count, Vector* values) override {
-    sun_velocity::inner_planets_pull_at_nodes(start, length, count, values);
-  }
-  Vector at(double tt) override { return sun_velocity::inner_planets_pull(tt); }
-};
-
-// A function sampled one instant at a time, at the nodes as anywhere.
-class InstantSampler final : public detail::Sampler {
- public:
-  explicit InstantSampler(Vector (*function)(double)) : function_(function) {}
-  void at_nodes(double start, double length, int count, Vector* values) override {
-    for (int k = 0; k < count; ++k) {
-      values[k] = function_(node_instant(start, length, k, count));
-    }
-  }
-  Vector at(double tt) override { return function_(tt); }
-
- private:
-  Vector (*function_)(double);
-};
+constexpr double light_day = ERFA_DC;  // AU/day, the speed of light
 
 double dot(const Vector& a, const Vector& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 double norm(const Vector& a) {
   return std::sqrt(dot(a, a));
+}
+Vector unit(const Vector& a) {
+  const double n = norm(a);
+  return Vector{a[0] / n, a[1] / n, a[2] / n};
+}
+
+// Where the planet was when the light that reaches the observer left it.
+struct LightTime {
+  Vector planet;      // AU, the planet's heliocentric position at tt - tau
+  Vector geocentric;  // AU, from the observer at tt to the planet at tt - tau (barycentric)
+  double tau;         // days
+};
+
+// The light time from the planet whose heliocentric position is `planet` (a
+// track in TT) to an observer at `observer` (heliocentric, AU) at `tt`, the
+// Sun moving at `sun_velocity` (barycentric, AU/day) meanwhile, so that the
+// vector from the observer to the planet is the barycentric one:
+//   |P(tt - tau) - observer - sun_velocity tau| = c tau.
+// tau from the planet at tt, then the planet and its velocity at tt - tau_0,
+// along which tau settles to 1e-12 day: P(tt - tau) = P(tt - tau_0) - V (tau -
+// tau_0), tau - tau_0 being the light time of the relative motion (under 1e-5
+// day), which leaves 1e-14 AU of Mercury's acceleration out.
+LightTime light_time(detail::Track& planet, const Vector& observer, const Vector& sun_velocity,
+                     double tt) {
+  Vector at_tt{};
+  planet.at(tt, at_tt, nullptr);
+  const auto from_observer = [&](const Vector& p, double tau) {
+    return Vector{p[0] - observer[0] - sun_velocity[0] * tau,
+                  p[1] - observer[1] - sun_velocity[1] * tau,
+                  p[2] - observer[2] - sun_velocity[2] * tau};
+  };
+  const double first = norm(from_observer(at_tt, 0)) / light_day;
+  Vector at_first{};
+  Vector velocity{};
+  planet.at(tt - first, at_first, &velocity);
+  LightTime sighted{at_first, from_observer(at_first, first), first};
+  constexpr int most_iterations = 10;
+  constexpr double tolerance = 1e-12;  // days
+  for (int i = 0; i < most_iterations; ++i) {
+    const double back = sighted.tau - first;  // days before tt - first
+    for (std::size_t c = 0; c < 3; ++c) {
+      sighted.planet[c] = at_first[c] - velocity[c] * back;
+    }
+    sighted.geocentric = from_observer(sighted.planet, sighted.tau);
+    const double next = norm(sighted.geocentric) / light_day;
+    const bool settled = std::abs(next - sighted.tau) < tolerance;
+    sighted.tau = next;
+    if (settled) {
+      break;
+    }
+  }
+  return sighted;
+}
+
+// The direction `direction` (unit, from the observer to the planet) bent by the
+// Sun's gravity, the planet at `planet` and the observer at `observer`
+// (heliocentric, AU): ERFA's eraLd for the Sun's mass, with ERFA's limiter for
+// light passing the Sun's limb.
+Vector deflected_by_the_sun(const Vector& direction, const Vector& planet, const Vector& observer) {
+  constexpr double sun_mass = 1.0;             // in solar masses
+  constexpr double deflection_limiter = 1e-9;  // ERFA's for the Sun
+  double p[3] = {direction[0], direction[1], direction[2]};
+  const Vector q_unit = unit(planet);
+  const Vector e_unit = unit(observer);
+  double q[3] = {q_unit[0], q_unit[1], q_unit[2]};
+  double e[3] = {e_unit[0], e_unit[1], e_unit[2]};
+  double deflected[3];
+  eraLd(sun_mass, p, q, e, norm(observer), deflection_limiter, deflected);
+  return Vector{deflected[0], deflected[1], deflected[2]};
+}
+
+// The direction `direction` (unit) as seen by an observer moving at `velocity`
+// (barycentric, AU/day) at `sun_distance` AU from the Sun: the aberration of
+// ERFA's eraAb, relativistic, with the gravitational dilation at that distance.
+Vector aberrated(const Vector& direction, const Vector& velocity, double sun_distance) {
+  double v[3] = {velocity[0] / light_day, velocity[1] / light_day, velocity[2] / light_day};
+  const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));  // 1/Lorentz
+  double p[3] = {direction[0], direction[1], direction[2]};
+  double moved[3];
+  eraAb(p, v, sun_distance, bm1, moved);
+  return Vector{moved[0], moved[1], moved[2]};
+}
+
+// The GCRS vector `gcrs` in the true equator and equinox of date at `tt` (days,
+// TT): IAU 2006 precession (the Fukushima-Williams angles of ERFA's eraPfw06,
+// the frame bias in them) with the nutation added to two of them, made a
+// matrix by eraFw2m, which is how eraPn06 forms its bias-precession-nutation
+// matrix. Returns the mean obliquity of date (radians) in `mean_obliquity`.
+Vector to_true_equator_and_equinox(const Vector& gcrs, double tt, double in_longitude,
+                                   double in_obliquity, double* mean_obliquity) {
+  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
+  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
+  double rbpn[3][3];
+  eraFw2m(gamb, phib, psib + in_longitude, epsa + in_obliquity, rbpn);
+  double in[3] = {gcrs[0], gcrs[1], gcrs[2]};
+  double of_date[3];
+  eraRxp(rbpn, in, of_date);
+  if (mean_obliquity != nullptr) {
+    *mean_obliquity = epsa;
+  }
+  return Vector{of_date[0], of_date[1], of_date[2]};
 }
 
 // The unit vector of right ascension `ra` and declination `dec` (degrees).
@@ -331,167 +190,90 @@ Spacing spacing(PlanetIndex planet) {
   }
 }
 
-namespace detail {
-
-Track::Track(std::unique_ptr<Sampler> sampler, double length, int count, Series series)
-    : sampler_(std::move(sampler)),
-      length_(length),
-      count_(count),
-      series_(series),
-      basis_(chebyshev::basis(count)) {}
-
-const chebyshev::Segment& Track::segment_for(double tt) {
-  const double start = j2000 + std::floor((tt - j2000) / length_) * length_;
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    if (filled_[i] && segments_[i].start == start) {
-      return segments_[i];
-    }
-  }
-  const auto slot = static_cast<std::size_t>(1 - newest_);
-  chebyshev::Segment& segment = segments_[slot];
-  segment.start = start;
-  segment.length = length_;
-  segment.count = count_;
-  segment.components = 3;
-  std::array<Vector, chebyshev::max_nodes> at_nodes{};
-  sampler_->at_nodes(start, length_, count_, at_nodes.data());
-  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
-  for (int k = 0; k < count_; ++k) {
-    const Vector& v = at_nodes[static_cast<std::size_t>(k)];
-    auto& row = values[static_cast<std::size_t>(k)];
-    row[0] = v[0];
-    row[1] = v[1];
-    row[2] = v[2];
-  }
-  chebyshev::fit(basis_, values, segment);
-  filled_[slot] = true;
-  newest_ = static_cast<int>(slot);
-  ++fits_;
-  return segment;
+double Nutation::equation_of_the_equinoxes() const {
+  return in_longitude * std::cos(mean_obliquity);
 }
-
-void Track::at(double tt, Vector& value, Vector* rate) {
-  if (series_ == Series::direct) {
-    value = sampler_->at(tt);
-    if (rate != nullptr) {
-      constexpr double step = 0.05;  // days; the central difference errs by 1e-9 AU/day
-      const Vector before = sampler_->at(tt - step);
-      const Vector after = sampler_->at(tt + step);
-      for (std::size_t c = 0; c < 3; ++c) {
-        (*rate)[c] = (after[c] - before[c]) / (2 * step);
-      }
-    }
-    return;
-  }
-  chebyshev::evaluate(segment_for(tt), tt, value.data(), rate != nullptr ? rate->data() : nullptr);
-}
-
-}  // namespace detail
 
 Ephemeris::Ephemeris(PlanetIndex planet, Series series)
     : planet_index_(planet),
-      planet_(std::make_unique<HeliocentricSampler>(planet, spacing(planet).planet_days,
-                                                    spacing(planet).planet_nodes),
+      planet_(detail::heliocentric_sampler(planet, spacing(planet).planet_days,
+                                           spacing(planet).planet_nodes),
               spacing(planet).planet_days, spacing(planet).planet_nodes, series),
-      earth_(std::make_unique<HeliocentricSampler>(0, spacing(planet).earth_days,
-                                                   spacing(planet).earth_nodes),
-             spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      inner_planets_pull_(std::make_unique<InnerPlanetsPullSampler>(), 512, 32, series),
-      giant_planets_pull_(std::make_unique<InstantSampler>(sun_velocity::giant_planets_pull), 4096,
-                          16, series),
-      nutation_(std::make_unique<NutationSampler>(40, 32), 40, 32, series) {}
+      earth_(
+          detail::heliocentric_sampler(0, spacing(planet).earth_days, spacing(planet).earth_nodes),
+          spacing(planet).earth_days, spacing(planet).earth_nodes, series),
+      // The inner planets' pull has Mercury's 88-day period in it: 32 nodes over
+      // 512 days keep within 3e-9 AU/day of the pull itself.
+      sun_velocity_(detail::sun_velocity_sampler(series), 512, 32, series),
+      // IAU 2000B's shortest period is 5.6 days: 32 nodes over 40 days keep
+      // within a microarcsecond of the series.
+      nutation_(detail::nutation_sampler(40, 32), 40, 32, series, 2) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
+  return apparent(julian_day_ut).place;
+}
+
+Nutation Ephemeris::nutation(double tt) {
+  Vector angles{};  // radians: in longitude, in obliquity
+  nutation_.at(tt, angles, nullptr);
+  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
+  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
+  return Nutation{angles[0], angles[1], epsa};
+}
+
+ApparentVector Ephemeris::apparent(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
   const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
 
   Vector earth{};       // AU, heliocentric, ICRS axes
   Vector earth_rate{};  // AU/day
   earth_.at(tt, earth, &earth_rate);
-  // The Sun's barycentric velocity, AU/day: minus the planets' pull.
-  Vector sun_velocity{};
-  Vector giant_pull{};
-  inner_planets_pull_.at(tt, sun_velocity, nullptr);
-  giant_planets_pull_.at(tt, giant_pull, nullptr);
-  for (std::size_t c = 0; c < 3; ++c) {
-    sun_velocity[c] = -(sun_velocity[c] + giant_pull[c]);
-  }
+  Vector sun_velocity{};  // AU/day, barycentric
+  sun_velocity_.at(tt, sun_velocity, nullptr);
 
-  // Light time: the planet where it was when the light left it; the Sun moved
-  // by its barycentric velocity meanwhile, so planet - Earth is barycentric.
-  Vector planet{};      // AU, heliocentric at tt - tau
-  Vector geocentric{};  // AU, Earth at tt to planet at tt - tau
-  double tau = 0;       // days
-  constexpr int most_iterations = 10;
-  constexpr double tolerance = 1e-12;  // days
-  for (int i = 0; i < most_iterations; ++i) {
-    planet_.at(tt - tau, planet, nullptr);
-    for (std::size_t c = 0; c < 3; ++c) {
-      geocentric[c] = planet[c] - earth[c] - sun_velocity[c] * tau;
-    }
-    const double next = norm(geocentric) / ERFA_DC;
-    const bool settled = std::abs(next - tau) < tolerance;
-    tau = next;
-    if (settled) {
-      break;
-    }
-  }
-  const double distance = norm(geocentric);  // AU
-  const double sun_distance = norm(earth);   // AU, Sun to Earth
+  const LightTime sighted = light_time(planet_, earth, sun_velocity, tt);
+  const double distance = norm(sighted.geocentric);  // AU
+  const Vector deflected = deflected_by_the_sun(unit(sighted.geocentric), sighted.planet, earth);
+  const Vector earth_velocity = {earth_rate[0] + sun_velocity[0], earth_rate[1] + sun_velocity[1],
+                                 earth_rate[2] + sun_velocity[2]};  // AU/day, barycentric
+  const Vector apparent_direction = aberrated(deflected, earth_velocity, norm(earth));
+  Vector angles{};  // radians: nutation in longitude, in obliquity
+  nutation_.at(tt, angles, nullptr);
+  double mean_obliquity = 0;  // radians
+  const Vector of_date =
+      to_true_equator_and_equinox(apparent_direction, tt, angles[0], angles[1], &mean_obliquity);
 
-  double p[3] = {geocentric[0] / distance, geocentric[1] / distance, geocentric[2] / distance};
-  const double planet_distance = norm(planet);
-  double q[3] = {planet[0] / planet_distance, planet[1] / planet_distance,
-                 planet[2] / planet_distance};
-  double e[3] = {earth[0] / sun_distance, earth[1] / sun_distance, earth[2] / sun_distance};
-  constexpr double deflection_limiter = 1e-9;  // ERFA's for the Sun
-  double deflected[3];
-  eraLd(1.0, p, q, e, sun_distance, deflection_limiter, deflected);
-
-  double v[3];  // the Earth's barycentric velocity, in units of c
-  for (int c = 0; c < 3; ++c) {
-    v[c] = (earth_rate[static_cast<std::size_t>(c)] + sun_velocity[static_cast<std::size_t>(c)]) /
-           ERFA_DC;
-  }
-  const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-  double aberrated[3];
-  eraAb(deflected, v, sun_distance, bm1, aberrated);
-
-  Vector nutation_angles{};  // radians: in longitude, in obliquity
-  nutation_.at(tt, nutation_angles, nullptr);
-  const double dpsi = nutation_angles[0];
-  const double deps = nutation_angles[1];
-  // eraPn06's matrix from GCRS to the true equator and equinox of date, as it
-  // forms it: the Fukushima-Williams angles of IAU 2006 with the nutation added.
-  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
-  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
-  double rbpn[3][3];
-  eraFw2m(gamb, phib, psib + dpsi, epsa + deps, rbpn);
-  double of_date[3];
-  eraRxp(rbpn, aberrated, of_date);
   double ra = 0, dec = 0;  // radians
-  eraC2s(of_date, &ra, &dec);
+  double in[3] = {of_date[0], of_date[1], of_date[2]};
+  eraC2s(in, &ra, &dec);
 
   // The phase angle between the Sun and the Earth seen from the planet.
-  const double cosine = dot(planet, geocentric) / (planet_distance * distance);
+  const Vector& planet = sighted.planet;
+  const double planet_distance = norm(planet);
+  const double cosine = dot(planet, sighted.geocentric) / (planet_distance * distance);
   const double phase = std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) / radians_per_degree;
 
   Illumination sight{planet_distance, distance, phase, 0, 0, year};
   if (planet_index_ == 5 || planet_index_ == 6) {
     const Vector& pole = planet_index_ == 5 ? saturn_pole() : uranus_pole();
     sight.sun_latitude = latitude_under(pole, Vector{-planet[0], -planet[1], -planet[2]});
-    sight.earth_latitude =
-        latitude_under(pole, Vector{-geocentric[0], -geocentric[1], -geocentric[2]});
+    sight.earth_latitude = latitude_under(
+        pole, Vector{-sighted.geocentric[0], -sighted.geocentric[1], -sighted.geocentric[2]});
   }
 
   constexpr double hours_per_radian = 12 / M_PI;
-  return ApparentPlace{
+  ApparentVector result{};
+  result.place = ApparentPlace{
       eraAnp(ra) * hours_per_radian,
       dec / radians_per_degree,
       phase,
       visual_magnitude(planet_index_, sight),
       distance,
   };
+  result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
+  result.terrestrial_time = tt;
+  result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
+  return result;
 }
 
 }  // namespace astro::precise
