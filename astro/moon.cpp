@@ -73,7 +73,7 @@ std::array<double, 3> elp2000_82b(double tt, double truncation) {
   return Vector{out[0], out[1], out[2]};
 }
 
-Track::Track(Series series) : series_(series) {}
+Track::Track(Series series) : series_(series), basis_(chebyshev::basis(segment_nodes)) {}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
   const double start = j2000 + std::floor((tt - j2000) / segment_days) * segment_days;
@@ -97,7 +97,7 @@ const chebyshev::Segment& Track::segment_for(double tt) {
     row[1] = v[1];
     row[2] = v[2];
   }
-  chebyshev::fit(values, segment);
+  chebyshev::fit(basis_, values, segment);
   filled_[slot] = true;
   newest_ = static_cast<int>(slot);
   ++fits_;

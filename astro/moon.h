@@ -92,6 +92,7 @@ class Track {
   const chebyshev::Segment& segment_for(double tt);
 
   Series series_;
+  chebyshev::Basis basis_;  // the polynomials at the nodes, once for the track
   std::array<chebyshev::Segment, 2> segments_{};
   std::array<bool, 2> filled_{};
   int newest_ = 0;

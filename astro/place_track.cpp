@@ -14,7 +14,11 @@ constexpr double grid_origin = 2451545.0;  // J2000, days
 }  // namespace
 
 PlaceTrack::PlaceTrack(VectorSource source, TrackSpacing spacing, double first, double last)
-    : source_(std::move(source)), spacing_(spacing), first_(first), last_(last) {}
+    : source_(std::move(source)),
+      spacing_(spacing),
+      basis_(chebyshev::basis(spacing.nodes)),
+      first_(first),
+      last_(last) {}
 
 const chebyshev::Segment& PlaceTrack::segment_for(double julian_day) {
   const double length = spacing_.segment_days;
@@ -41,7 +45,7 @@ const chebyshev::Segment& PlaceTrack::segment_for(double julian_day) {
     row[1] = v[1];
     row[2] = v[2];
   }
-  chebyshev::fit(values, segment);
+  chebyshev::fit(basis_, values, segment);
   filled_[slot] = true;
   newest_ = static_cast<int>(slot);
   ++fits_;

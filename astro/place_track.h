@@ -53,6 +53,7 @@ class PlaceTrack {
 
   VectorSource source_;
   TrackSpacing spacing_;
+  chebyshev::Basis basis_;  // the polynomials at the nodes, once for the track
   double first_;
   double last_;
   std::array<chebyshev::Segment, 2> segments_{};
