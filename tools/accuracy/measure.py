@@ -382,6 +382,16 @@ def draw_plot(results, theories, path, span_text):
     plt.close(figure)
 
 
+def kept_sections(path):
+    """The sections other tools write into the page, each between its begin and
+    end marker comments, kept when this one writes the page anew."""
+    if not path.exists():
+        return ""
+    old = path.read_text(encoding="utf-8")
+    blocks = re.findall(r"<!-- begin: [^>]*-->.*?<!-- end: [^>]*-->\n?", old, re.S)
+    return "".join("\n" + block for block in blocks)
+
+
 def theory_list(text):
     theories = [item.strip().lower() for item in text.split(",") if item.strip()]
     if not theories or any(not re.fullmatch(r"[a-z]+", t) for t in theories):
@@ -516,7 +526,7 @@ def run(args, pyephem_span):
                         "planet).\n")
             page.append(compare.markdown_table(pyephem))
             page.append(compare.coordinate_table(pyephem))
-    text = "\n".join(page)
+    text = "\n".join(page) + kept_sections(args.table)
     args.table.parent.mkdir(parents=True, exist_ok=True)
     args.table.write_text(text, encoding="utf-8")
     if results:
