@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "astro/apparent.h"
 #include "astro/chebyshev.h"
@@ -114,8 +115,10 @@ double mean_sidereal_time(double julian_day_ut);
 //   37 (IAU 2000B).
 double equation_of_the_equinoxes(double julian_day_tt);
 
-// Sidereal time at any instant, cheaply. The mean part is computed at each
-// instant (eraGmst06). The equation of the equinoxes is taken from Chebyshev
+// Sidereal time at any instant, cheaply. The mean part lies on the line
+// through mean_sidereal_time at the UT day's 0h and 24h: the Earth rotation
+// angle is uniform in UT1, and the precession's part departs from a line by
+// 1e-13 radian in a day. The equation of the equinoxes is taken from Chebyshev
 // segments of 64 days with 32 nodes on a fixed grid from J2000 (so an instant's
 // value never depends on which came before): at its nodes the nutation in
 // longitude times the cosine of the mean obliquity, and the rest of
@@ -143,6 +146,11 @@ class SiderealClock {
   std::array<chebyshev::Segment, 2> segments_{};
   std::array<bool, 2> filled_{};
   int newest_ = 0;
+  // The line of the mean sidereal time through the day that starts at line_day_.
+  double line_day_ = std::numeric_limits<double>::quiet_NaN();  // days, UT, 0h
+  double line_start_ = 0;                                       // radians at 0h
+  double line_end_ = 0;                                         // radians at 24h
+  double line_rate_ = 0;                                        // radians per day
 };
 
 // The refraction, degrees, that lifts a body at the airless altitude

@@ -105,7 +105,7 @@ TEST_P(SiderealTimeOf, MatchesMeeus) {
   astro::SiderealClock clock(astro::Equator::true_of_date);
   const astro::SiderealTime st = clock.at(c.julian_day);
   EXPECT_NEAR(st.mean * seconds_per_radian, c.mean_seconds, 5e-3);
-  EXPECT_DOUBLE_EQ(st.mean, astro::mean_sidereal_time(c.julian_day));
+  EXPECT_NEAR(st.mean, astro::mean_sidereal_time(c.julian_day), 1e-12);
   if (!std::isnan(c.apparent_seconds)) {
     EXPECT_NEAR((st.mean + st.equation_of_the_equinoxes) * seconds_per_radian,
                 c.apparent_seconds, 5e-3);
@@ -142,11 +142,26 @@ TEST(SiderealClock, SegmentsKeepWithinFourMilliarcsecondsOfTheFullEquation) {
   EXPECT_GT(worst * arcseconds_per_radian, 0);
 }
 
+// The mean sidereal time along each day's line is eraGmst06's to 1e-12
+// radian, at instants in any order, across the days' ends.
+TEST(SiderealClock, MeanPartFollowsMeanSiderealTime) {
+  astro::SiderealClock clock(astro::Equator::mean_of_date);
+  double worst = 0;
+  for (double jd : {2451545.0, 2451544.5, 2451545.999999, 2451546.5, 2451546.25, 2086308.1,
+                    2816786.9, 2460310.73, 2460311.5, 2460312.5, 2460312.49}) {
+    worst = std::fmax(worst, std::abs(std::remainder(
+                                 clock.at(jd).mean - astro::mean_sidereal_time(jd), 2 * M_PI)));
+    EXPECT_GE(clock.at(jd).mean, 0);
+    EXPECT_LT(clock.at(jd).mean, 2 * M_PI);
+  }
+  EXPECT_LT(worst, 1e-12);
+}
+
 TEST(SiderealClock, MeanEquatorHasNoEquationOfTheEquinoxes) {
   astro::SiderealClock clock(astro::Equator::mean_of_date);
   const double jd = julian_day_of(2024, 3, 1, 5);
   EXPECT_EQ(clock.at(jd).equation_of_the_equinoxes, 0);
-  EXPECT_EQ(clock.at(jd).mean, astro::mean_sidereal_time(jd));
+  EXPECT_NEAR(clock.at(jd).mean, astro::mean_sidereal_time(jd), 1e-12);
 }
 
 // Near J2000 the equation of the equinoxes of the IAU 2006 frame is the
