@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "astro/calendar.h"
 #include "astro/observer.h"
@@ -64,6 +65,29 @@ BENCHMARK(BM_TopocentricPlace)
     ->ArgsProduct({{1, 3, 7}, {0, 1}})
     ->ArgNames({"planet", "hourly"})
     ->MinTime(1.0);
+
+// What the site adds alone: the same instants' geocentric places computed
+// beforehand, then each seen from the site (the clock's segments and all).
+void BM_SiteOnly(benchmark::State& state) {
+  const auto planet = static_cast<astro::PlanetIndex>(state.range(0));
+  const double step = step_days(state.range(1));
+  constexpr std::size_t instants = 4096;
+  astro::precise::Ephemeris ephemeris(planet);
+  std::vector<double> jds(instants);
+  std::vector<astro::ApparentPlace> places(instants);
+  for (std::size_t i = 0; i < instants; ++i) {
+    jds[i] = start_day() + step * static_cast<double>(i);
+    places[i] = ephemeris.place(jds[i]);
+  }
+  astro::Observer observer(mid_latitude, astro::Equator::true_of_date);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(observer.place(places[i], jds[i]));
+    i = (i + 1) % instants;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SiteOnly)->ArgsProduct({{3}, {0, 1}})->ArgNames({"planet", "hourly"});
 
 // The reduction alone, with the sidereal time given: what a place from a site
 // adds when the caller has the nutation already.
