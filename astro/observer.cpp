@@ -109,9 +109,9 @@ double equation_of_the_equinoxes_with(double julian_day_tt, double dpsi, double 
   eraPn06(julian_day_tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
   // Both sidereal times hold the same Earth rotation angle, which cancels:
   // any UT serves, and the difference is reduced to the nearest half turn.
-  return std::remainder(
-      eraGst06(julian_day_tt, 0, julian_day_tt, 0, rbpn) - eraGmst06(julian_day_tt, 0, julian_day_tt, 0),
-      two_pi);
+  return std::remainder(eraGst06(julian_day_tt, 0, julian_day_tt, 0, rbpn) -
+                            eraGmst06(julian_day_tt, 0, julian_day_tt, 0),
+                        two_pi);
 }
 
 }  // namespace

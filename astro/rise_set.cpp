@@ -11,9 +11,9 @@ namespace astro {
 
 namespace {
 
-constexpr int steps_per_day = 6;           // samples 4 h apart
-constexpr double event_tolerance = 1e-6;   // days, 0.09 s
-constexpr double turn_tolerance = 1e-5;    // days, 0.9 s: a culmination's altitude is flat
+constexpr int steps_per_day = 6;          // samples 4 h apart
+constexpr double event_tolerance = 1e-6;  // days, 0.09 s
+constexpr double turn_tolerance = 1e-5;   // days, 0.9 s: a culmination's altitude is flat
 // How far from the horizon's altitude (in the sine of the altitude) a cubic
 // through two samples must keep its extreme value for the culmination between
 // them to be left unsearched. Over 4 h of a motion that turns once a day the
@@ -119,7 +119,8 @@ RiseSetSearch::Sample RiseSetSearch::sample(double t) {
   const double meridian_rate = -(y_rate / distance - y * along / cube);
 
   newest_ = 1 - newest_;
-  recent_[static_cast<std::size_t>(newest_)] = Sample{t, up - horizon_sine_, climb, -d.y, meridian_rate, d, distance};
+  recent_[static_cast<std::size_t>(newest_)] =
+      Sample{t, up - horizon_sine_, climb, -d.y, meridian_rate, d, distance};
   return recent_[static_cast<std::size_t>(newest_)];
 }
 
@@ -149,8 +150,8 @@ HorizonDay RiseSetSearch::day(double day_start, double horizon) {
     const double span = b.t - a.t;
     const double guess =
         a.t + span * search::cubic_root(a.height, a.climb * span, b.height, b.climb * span);
-    const double t =
-        search::find_root_with_rate(height_at, a.t, a.height, b.t, b.height, guess, event_tolerance);
+    const double t = search::find_root_with_rate(height_at, a.t, a.height, b.t, b.height, guess,
+                                                 event_tolerance);
     add(day, b.height > 0 ? HorizonEventKind::rise : HorizonEventKind::set, t,
         horizontal(site_, sample(t).direction));
     crossed = true;
@@ -169,7 +170,8 @@ HorizonDay RiseSetSearch::day(double day_start, double horizon) {
       const double t = search::find_root_with_rate(meridian_at, previous.t, previous.meridian,
                                                    next.t, next.meridian, guess, event_tolerance);
       const Sample at = sample(t);
-      if (at.direction.x > 0) add(day, HorizonEventKind::transit, t, horizontal(site_, at.direction));
+      if (at.direction.x > 0)
+        add(day, HorizonEventKind::transit, t, horizontal(site_, at.direction));
     }
 
     const bool same_side = (previous.height > 0) == (next.height > 0);
@@ -183,8 +185,8 @@ HorizonDay RiseSetSearch::day(double day_start, double horizon) {
           cubic_extremum(previous.height, previous.climb * span, next.height, next.climb * span);
       const bool clear = (extreme > 0) == (previous.height > 0) && std::abs(extreme) > clear_margin;
       if (!clear) {
-        const double t = search::find_root(climb_at, previous.t, previous.climb, next.t,
-                                           next.climb, turn_tolerance);
+        const double t = search::find_root(climb_at, previous.t, previous.climb, next.t, next.climb,
+                                           turn_tolerance);
         const Sample turn = sample(t);
         crossing(previous, turn);
         crossing(turn, next);

@@ -100,10 +100,10 @@ class RiseSetSearch {
 
  private:
   struct Sample {
-    double t;         // days, UT
-    double height;    // sin(altitude) - sin(horizon)
-    double climb;     // the rate of sin(altitude), per day (the aberration left out)
-    double meridian;  // cos(dec) sin(hour angle): rises through 0 at an upper transit
+    double t;              // days, UT
+    double height;         // sin(altitude) - sin(horizon)
+    double climb;          // the rate of sin(altitude), per day (the aberration left out)
+    double meridian;       // cos(dec) sin(hour angle): rises through 0 at an upper transit
     double meridian_rate;  // per day (the aberration left out)
     MeridianDirection direction;
     double distance;  // AU, from the site

@@ -36,8 +36,8 @@ namespace {
 
 constexpr double radians_per_degree = M_PI / 180;
 constexpr double arcseconds_per_radian = 180 / M_PI * 3600;
-constexpr const char* names[] = {"", "Mercury", "Venus", "Mars", "Jupiter",
-                                 "Saturn", "Uranus", "Neptune"};
+constexpr const char* names[] = {"",        "Mercury", "Venus",  "Mars",
+                                 "Jupiter", "Saturn",  "Uranus", "Neptune"};
 
 struct Failure {
   std::string why;
@@ -111,8 +111,8 @@ void places(const std::string& dir) {
     altaz[planet].add(separation(t.azimuth, t.altitude, v[13], v[12], 1));
     // The reduction alone, from Skyfield's own geocentric place.
     const astro::TopocentricPlace r = observer.place({v[5], v[6], 0, 0, v[7]}, jd);
-    reduced_radec = std::fmax(reduced_radec,
-                              separation(r.right_ascension, r.declination, v[8], v[9], 15));
+    reduced_radec =
+        std::fmax(reduced_radec, separation(r.right_ascension, r.declination, v[8], v[9], 15));
     reduced_altaz = std::fmax(reduced_altaz, separation(r.azimuth, r.altitude, v[13], v[12], 1));
     reduced_hour_angle =
         std::fmax(reduced_hour_angle, std::abs(std::remainder(r.hour_angle - v[11], 24)) * 54000 *
@@ -141,8 +141,7 @@ void places(const std::string& dir) {
     std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.1f |\n", names[planet],
                 radec[planet].quantile(0.5), radec[planet].quantile(0.95),
                 radec[planet].quantile(1), altaz[planet].quantile(0.5),
-                altaz[planet].quantile(0.95), altaz[planet].quantile(1),
-                planet >= 6 ? 3.5 : 1.0);
+                altaz[planet].quantile(0.95), altaz[planet].quantile(1), planet >= 6 ? 3.5 : 1.0);
   }
   std::printf(
       "\nThe reduction alone (Skyfield's own geocentric place seen from the site by "
@@ -169,8 +168,12 @@ void events(const std::string& dir) {
   std::vector<Day> days;
   for (const auto& f : read_csv(dir + "/days.csv")) {
     if (f.size() != 7) throw Failure{"days.csv: a line without 7 fields"};
-    days.push_back({f[0], {number(f[1]), number(f[2]), number(f[3])},
-                    static_cast<int>(number(f[4])), number(f[5]), number(f[6]) != 0, {}});
+    days.push_back({f[0],
+                    {number(f[1]), number(f[2]), number(f[3])},
+                    static_cast<int>(number(f[4])),
+                    number(f[5]),
+                    number(f[6]) != 0,
+                    {}});
   }
   for (const auto& f : read_csv(dir + "/events.csv")) {
     if (f.size() != 5) throw Failure{"events.csv: a line without 5 fields"};
@@ -183,8 +186,7 @@ void events(const std::string& dir) {
   std::map<int, int> day_count, event_count;
   std::vector<std::string> differing;
   for (const Day& day : days) {
-    astro::RiseSetSearch search(day.site, astro::Equator::true_of_date,
-                                precise_theory(day.planet));
+    astro::RiseSetSearch search(day.site, astro::Equator::true_of_date, precise_theory(day.planet));
     const astro::HorizonDay found = search.day(day.start);
     const bool pole = std::abs(day.site.latitude) == 90;
     std::vector<astro::HorizonEvent> ours;
@@ -197,8 +199,8 @@ void events(const std::string& dir) {
     for (std::size_t i = 0; same && i < ours.size(); ++i) {
       same = static_cast<int>(ours[i].kind) == static_cast<int>(day.events[i][0]);
     }
-    const bool crossings = std::any_of(day.events.begin(), day.events.end(),
-                                       [](const auto& e) { return e[0] != 1; });
+    const bool crossings =
+        std::any_of(day.events.begin(), day.events.end(), [](const auto& e) { return e[0] != 1; });
     if (!crossings) same = same && found.up_all_day == day.up && found.down_all_day == !day.up;
     if (!same) {
       differing.push_back(day.name);
@@ -212,10 +214,10 @@ void events(const std::string& dir) {
       } else {
         // Near the poles: the altitude (or the hour angle) at the reference's instant.
         const astro::TopocentricPlace there = search.place(day.start, reference);
-        polar[day.planet].add(
-            ours[i].kind == astro::HorizonEventKind::transit
-                ? std::abs(there.hour_angle) * 54000 * std::cos(there.declination * radians_per_degree)
-                : std::abs(there.altitude - astro::standard_horizon) * 3600);
+        polar[day.planet].add(ours[i].kind == astro::HorizonEventKind::transit
+                                  ? std::abs(there.hour_angle) * 54000 *
+                                        std::cos(there.declination * radians_per_degree)
+                                  : std::abs(there.altitude - astro::standard_horizon) * 3600);
       }
     }
   }
@@ -242,9 +244,9 @@ void events(const std::string& dir) {
     if (!polar[planet].values.empty()) {
       std::snprintf(beyond, sizeof beyond, "%.3f", polar[planet].quantile(1));
     }
-    std::printf("| %s | %d | %d | %.3f | %.3f | %.3f | %s |\n", names[planet],
-                day_count[planet], event_count[planet], times[planet].quantile(0.5),
-                times[planet].quantile(0.95), times[planet].quantile(1), beyond);
+    std::printf("| %s | %d | %d | %.3f | %.3f | %.3f | %s |\n", names[planet], day_count[planet],
+                event_count[planet], times[planet].quantile(0.5), times[planet].quantile(0.95),
+                times[planet].quantile(1), beyond);
   }
   std::printf("\nDays whose events differ: %zu%s", differing.size(),
               differing.empty() ? ".\n" : ":");

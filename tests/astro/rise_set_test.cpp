@@ -31,7 +31,8 @@ std::vector<astro::HorizonEvent> events_of(const astro::HorizonDay& day) {
 }
 
 std::vector<astro::HorizonEvent> without_transits(std::vector<astro::HorizonEvent> events) {
-  std::erase_if(events, [](const astro::HorizonEvent& e) { return e.kind == HorizonEventKind::transit; });
+  std::erase_if(events,
+                [](const astro::HorizonEvent& e) { return e.kind == HorizonEventKind::transit; });
   return events;
 }
 
@@ -46,10 +47,10 @@ astro::PlaceFunction fixed_star(double ra_hours, double dec_degrees) {
 // sidereal time at the day's ends, as the search takes it).
 struct StarCase {
   std::string name;
-  double latitude;   // degrees
-  double longitude;  // degrees
-  double dec;        // degrees
-  double horizon;    // degrees
+  double latitude;          // degrees
+  double longitude;         // degrees
+  double dec;               // degrees
+  double horizon;           // degrees
   double transit_after_0h;  // minutes: where the right ascension puts the first transit
 };
 
@@ -71,8 +72,8 @@ TEST_P(Star, RisesTransitsAndSetsWhereTheSphericalTriangleSays) {
   std::vector<astro::HorizonEvent> expected;
   const auto at_hour_angle = [&](HorizonEventKind kind, double hour_angle) {
     const double from_start = std::remainder(hour_angle - (theta0 - ra), 2 * M_PI);
-    for (double t = day + (from_start < 0 ? from_start + 2 * M_PI : from_start) / rate;
-         t < day + 1; t += 2 * M_PI / rate) {
+    for (double t = day + (from_start < 0 ? from_start + 2 * M_PI : from_start) / rate; t < day + 1;
+         t += 2 * M_PI / rate) {
       expected.push_back({kind, t, 0, 0});
     }
   };
@@ -113,8 +114,7 @@ constexpr double h0 = astro::standard_horizon;
 INSTANTIATE_TEST_SUITE_P(
     Stars, Star,
     ::testing::Values(
-        StarCase{"MidLatitude", 45, 10, 20, h0, 400},
-        StarCase{"South", -33.9, 18.4, -40, h0, 1000},
+        StarCase{"MidLatitude", 45, 10, 20, h0, 400}, StarCase{"South", -33.9, 18.4, -40, h0, 1000},
         // Transits a minute after 0h and again four minutes before 24h; so
         // too its rising and setting come twice or once.
         StarCase{"TwoTransitsInADay", 45, 10, 20, h0, 1},
@@ -124,10 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Circumpolar but for a hundredth of a degree at its lower culmination.
         StarCase{"DipsAtLowerCulmination", 78, 15, 12 + h0 - 0.01, h0, 700},
         StarCase{"CircumpolarAt78North", 78, 15, 12 + h0 + 0.01, h0, 700},
-        StarCase{"NorthPoleUp", 90, 0, 5, h0, 300},
-        StarCase{"NorthPoleDown", 90, 0, -5, h0, 300},
-        StarCase{"SouthPole", -90, 0, -5, h0, 300},
-        StarCase{"DateLine", -17, -180, -30, h0, 200},
+        StarCase{"NorthPoleUp", 90, 0, 5, h0, 300}, StarCase{"NorthPoleDown", 90, 0, -5, h0, 300},
+        StarCase{"SouthPole", -90, 0, -5, h0, 300}, StarCase{"DateLine", -17, -180, -30, h0, 200},
         StarCase{"AstronomicalTwilightHorizon", 52, 0, 10, -18, 800},
         StarCase{"AboveTheHorizon", 30, 0, -10, 10, 600}),
     tarvo::testing::ByName());
@@ -164,8 +162,7 @@ TEST(RiseSet, MatchesSkyfieldsAlmanacOverDe405) {
       const skyfield_fixture::Event& r = *reference[d][i];
       ASSERT_EQ(static_cast<int>(events[i].kind), r.kind) << i;
       if (std::abs(site.latitude) <= 80) {
-        EXPECT_NEAR(events[i].julian_day * seconds_per_day, r.julian_day * seconds_per_day, 2)
-            << i;
+        EXPECT_NEAR(events[i].julian_day * seconds_per_day, r.julian_day * seconds_per_day, 2) << i;
       }
       const astro::TopocentricPlace there = search.place(day.start, r.julian_day);
       if (events[i].kind == HorizonEventKind::transit) {
