@@ -64,8 +64,8 @@ SiteGeometry site_geometry(const Site& site);
 //
 // Reference:
 //   Capitaine, N., Guinot, B. and McCarthy, D.D., 2000, A&A 355, 398; IERS
-//   Conventions (2010), eq. 5.15. The same constant as ERFA's eraPvtob.
-inline constexpr double earth_rotation_rate = 2 * 3.141592653589793238462643 * 1.00273781191135448;
+//   Conventions (2010), chapter 5. The same constant as ERFA's eraPvtob.
+inline constexpr double earth_rotation_rate = 2 * pi * 1.00273781191135448;
 
 // A position and velocity, AU and AU per day.
 struct PositionVelocity {
@@ -94,8 +94,8 @@ struct SiderealTime {
 //
 // Reference:
 //   ERFA eraGmst06: the Earth rotation angle plus the accumulated precession in
-//   right ascension, IAU 2006 (Capitaine, Wallace and Chapront 2005, A&A 432,
-//   355, eq. 42).
+//   right ascension, IAU 2006 (Capitaine, N., Wallace, P.T. and Chapront, J.,
+//   2005, A&A 432, 355).
 double mean_sidereal_time(double julian_day_ut);
 
 // The equation of the equinoxes, radians, at the instant `julian_day_tt` (TT),
@@ -254,8 +254,9 @@ class Observer {
   // computed for that instant, of the observer's equator.
   TopocentricPlace place(const ApparentPlace& geocentric, double julian_day_ut);
 
-  // The same with the sidereal time the caller has (for instance from a
-  // nutation its theory has already computed).
+  // The same with the sidereal time the caller has, for instance from a
+  // nutation its theory has already computed (for the mean equator, with the
+  // equation of the equinoxes 0).
   TopocentricPlace place(const ApparentPlace& geocentric, const SiderealTime& sidereal) const {
     return topocentric_place(geocentric, geometry_, sidereal, atmosphere_);
   }

@@ -61,11 +61,13 @@ using PlaceFunction = std::function<ApparentPlace(double julian_day_ut)>;
 // upper and lower culminations. Between two samples where the altitude's rate
 // keeps its sign, the altitude is monotonic and crosses the horizon's
 // altitude at most once; where the rate changes sign, the culmination is
-// found first (unless a cubic through the two samples, their values and
-// rates, stays clear of the horizon's altitude by 0.6 degree, ten times its
-// error) and each side of it is searched. Each crossing, and each upper
-// transit (the topocentric hour angle crossing zero), is refined by Brent's
-// method (astro/search.h) to 0.1 s. A grazing pass whose two culminations lie
+// found first (by Brent's method, unless a cubic through the two samples,
+// their values and rates, stays clear of the horizon's altitude by 0.6
+// degree, three times its error) and each side of it is searched. Each
+// crossing, and each upper transit (the topocentric hour angle crossing
+// zero), is refined to 0.1 s by Newton's steps within the bracket from the
+// root of that cubic (astro/search.h): about 13 evaluations a day in all.
+// A grazing pass whose two culminations lie
 // within 4 hours of each other (near the poles, when the body's declination
 // moves as fast as the altitude turns) is the one case such sampling can step
 // over.
