@@ -65,6 +65,16 @@ double number(const std::string& text) {
   return value;
 }
 
+// A whole number from lo to hi, or a complaint.
+int whole(const std::string& text, int lo, int hi) {
+  const double value = number(text);
+  if (!(value >= lo && value <= hi) || value != std::floor(value)) {
+    throw Failure{"not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                  ": " + text};
+  }
+  return static_cast<int>(value);
+}
+
 double separation(double a1, double b1, double a2, double b2, double scale) {
   const double x1 = a1 * scale * radians_per_degree, y1 = b1 * radians_per_degree;
   const double x2 = a2 * scale * radians_per_degree, y2 = b2 * radians_per_degree;
@@ -100,7 +110,7 @@ void places(const std::string& dir) {
     std::vector<double> v;
     for (const auto& field : f) v.push_back(number(field));
     const astro::Site site{v[0], v[1], v[2]};
-    const int planet = static_cast<int>(v[3]);
+    const int planet = whole(f[3], 1, 7);
     const double jd = v[4];
     const std::string key = f[0] + "," + f[1] + "," + f[2];
     if (std::find(seen.begin(), seen.end(), key) == seen.end()) seen.push_back(key);
@@ -177,8 +187,7 @@ void events(const std::string& dir) {
   }
   for (const auto& f : read_csv(dir + "/events.csv")) {
     if (f.size() != 5) throw Failure{"events.csv: a line without 5 fields"};
-    const auto day = static_cast<std::size_t>(number(f[0]));
-    if (day >= days.size()) throw Failure{"events.csv: no such day " + f[0]};
+    const auto day = static_cast<std::size_t>(whole(f[0], 0, static_cast<int>(days.size()) - 1));
     days[day].events.push_back({number(f[1]), number(f[2]), number(f[3]), number(f[4])});
   }
 
