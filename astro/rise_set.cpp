@@ -53,25 +53,29 @@ void add(HorizonDay& day, HorizonEventKind kind, double t, const Horizontal& see
 
 }  // namespace
 
-RiseSetSearch::RiseSetSearch(const Site& site, Equator equator, PlaceFunction place,
-                             TrackSpacing spacing, double first, double last)
+RiseSetSearch::RiseSetSearch(const Site& site, PlaceSource source, TrackSpacing spacing)
     : site_(site_geometry(site)),
-      clock_(equator),
-      theory_(std::move(place)),
+      clock_(source.equator),
+      source_(std::move(source)),
       track_(
           [this](double t) {
             // The right ascension counted from where the mean sidereal time
             // counts it: the equinox of date less the equation of the equinoxes.
-            const ApparentPlace p = theory_(t);
-            const double ra =
-                p.right_ascension * radians_per_hour - clock_.equation_of_the_equinoxes_at(t);
+            const ApparentPlace p = source_.place(t);
+            const double ra = p.right_ascension * radians_per_hour - equation_of_the_equinoxes(t);
             const double dec = rad(p.declination);
             const double across = p.geocentric_distance * std::cos(dec);
             return std::array<double, 3>{across * std::cos(ra), across * std::sin(ra),
                                          p.geocentric_distance * std::sin(dec)};
           },
-          spacing, first, last) {
+          spacing, source_.first, source_.last) {
   for (Sample& known : recent_) known.t = std::numeric_limits<double>::quiet_NaN();
+}
+
+double RiseSetSearch::equation_of_the_equinoxes(double julian_day_ut) {
+  if (source_.equator == Equator::mean_of_date) return 0;
+  return source_.equation_of_the_equinoxes ? source_.equation_of_the_equinoxes(julian_day_ut)
+                                           : clock_.equation_of_the_equinoxes_at(julian_day_ut);
 }
 
 void RiseSetSearch::begin_day(double day_start) {
@@ -219,7 +223,7 @@ TopocentricPlace RiseSetSearch::place(double day_start, double julian_day_ut) {
   const Horizontal seen = horizontal(site_, d);
   const double hour_angle = std::atan2(-d.y, d.x);
   const double local = sidereal_start_ + sidereal_rate_ * (julian_day_ut - day_start_) +
-                       clock_.equation_of_the_equinoxes_at(julian_day_ut);
+                       equation_of_the_equinoxes(julian_day_ut);
   double ra = std::fmod(local - hour_angle, 2 * pi);
   if (ra < 0) ra += 2 * pi;
   if (ra >= 2 * pi) ra = 0;

@@ -47,6 +47,20 @@ struct HorizonDay {
 // right ascension, declination and light-time corrected distance are used.
 using PlaceFunction = std::function<ApparentPlace(double julian_day_ut)>;
 
+// A body's theory, as the search asks it.
+struct PlaceSource {
+  PlaceFunction place;
+  Equator equator = Equator::true_of_date;  // which equator its places are of
+  // The instants (days, UT) it may be asked.
+  double first = -std::numeric_limits<double>::infinity();
+  double last = std::numeric_limits<double>::infinity();
+  // The equation of the equinoxes (radians) at an instant (UT), where the
+  // theory has it at hand from its own nutation; left empty, the search's
+  // SiderealClock computes it (half an evaluation of the nutation a day).
+  // Not asked for the mean equator.
+  std::function<double(double julian_day_ut)> equation_of_the_equinoxes;
+};
+
 // Searches the days of one body from one site. The body's geocentric vector
 // is taken from its theory at the nodes of a PlaceTrack (turned there by the
 // equation of the equinoxes, so that the mean sidereal time alone measures its
@@ -75,12 +89,7 @@ using PlaceFunction = std::function<ApparentPlace(double julian_day_ut)>;
 // One object per thread (it keeps the track's and the clock's segments).
 class RiseSetSearch {
  public:
-  // place: the body's theory; equator: which equator its places are of;
-  // [first, last]: the instants (UT) the theory may be asked.
-  RiseSetSearch(const Site& site, Equator equator, PlaceFunction place,
-                TrackSpacing spacing = planet_track_spacing,
-                double first = -std::numeric_limits<double>::infinity(),
-                double last = std::numeric_limits<double>::infinity());
+  RiseSetSearch(const Site& site, PlaceSource source, TrackSpacing spacing = planet_track_spacing);
   // The track's source refers to the object itself.
   RiseSetSearch(const RiseSetSearch&) = delete;
   RiseSetSearch& operator=(const RiseSetSearch&) = delete;
@@ -113,9 +122,11 @@ class RiseSetSearch {
   Sample sample(double t);
   void begin_day(double day_start);
 
+  double equation_of_the_equinoxes(double julian_day_ut);
+
   SiteGeometry site_;
   SiderealClock clock_;
-  PlaceFunction theory_;
+  PlaceSource source_;
   PlaceTrack track_;
   // The day being searched.
   double day_start_ = std::numeric_limits<double>::quiet_NaN();

@@ -110,10 +110,12 @@ BENCHMARK(BM_TopocentricReduction);
 void BM_RiseTransitSet(benchmark::State& state) {
   const auto planet = static_cast<astro::PlanetIndex>(state.range(0));
   auto ephemeris = std::make_shared<astro::precise::Ephemeris>(planet);
-  astro::RiseSetSearch search(
-      mid_latitude, astro::Equator::true_of_date,
-      [ephemeris](double jd) { return ephemeris->place(jd); }, astro::planet_track_spacing,
-      astro::precise::first_julian_day, astro::precise::last_julian_day + 1);
+  astro::PlaceSource source{[ephemeris](double jd) { return ephemeris->place(jd); },
+                            astro::Equator::true_of_date,
+                            astro::precise::first_julian_day,
+                            astro::precise::last_julian_day + 1,
+                            {}};
+  astro::RiseSetSearch search(mid_latitude, source);
   const double start = start_day();
   double day = start;
   for (auto _ : state) {

@@ -93,10 +93,14 @@ struct Spread {
   }
 };
 
-astro::PlaceFunction precise_theory(int planet) {
+astro::PlaceSource precise_theory(int planet) {
   auto ephemeris =
       std::make_shared<astro::precise::Ephemeris>(static_cast<astro::PlanetIndex>(planet));
-  return [ephemeris](double jd) { return ephemeris->place(jd); };
+  return {[ephemeris](double jd) { return ephemeris->place(jd); },
+          astro::Equator::true_of_date,
+          astro::precise::first_julian_day,
+          astro::precise::last_julian_day + 1,
+          {}};
 }
 
 void places(const std::string& dir) {
@@ -195,7 +199,7 @@ void events(const std::string& dir) {
   std::map<int, int> day_count, event_count;
   std::vector<std::string> differing;
   for (const Day& day : days) {
-    astro::RiseSetSearch search(day.site, astro::Equator::true_of_date, precise_theory(day.planet));
+    astro::RiseSetSearch search(day.site, precise_theory(day.planet));
     const astro::HorizonDay found = search.day(day.start);
     const bool pole = std::abs(day.site.latitude) == 90;
     std::vector<astro::HorizonEvent> ours;
