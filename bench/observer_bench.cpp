@@ -106,12 +106,17 @@ void BM_TopocentricReduction(benchmark::State& state) {
 BENCHMARK(BM_TopocentricReduction);
 
 // One UT day's rising, transit and setting, day after day, the theory's
-// places and all.
+// places and all. With clock:0 the places are taken as of the mean equator,
+// so that no equation of the equinoxes is asked: what the search costs once
+// the theory hands over the one its nutation gives (an evaluation of one of
+// its segments a day, which this leaves out).
 void BM_RiseTransitSet(benchmark::State& state) {
   const auto planet = static_cast<astro::PlanetIndex>(state.range(0));
+  const auto equator =
+      state.range(1) != 0 ? astro::Equator::true_of_date : astro::Equator::mean_of_date;
   auto ephemeris = std::make_shared<astro::precise::Ephemeris>(planet);
   astro::PlaceSource source{[ephemeris](double jd) { return ephemeris->place(jd); },
-                            astro::Equator::true_of_date,
+                            equator,
                             astro::precise::first_julian_day,
                             astro::precise::last_julian_day + 1,
                             {}};
@@ -125,6 +130,10 @@ void BM_RiseTransitSet(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RiseTransitSet)->DenseRange(1, 7)->ArgName("planet")->MinTime(1.0);
+BENCHMARK(BM_RiseTransitSet)
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7}, {1}})
+    ->ArgsProduct({{1, 3}, {0}})
+    ->ArgNames({"planet", "clock"})
+    ->MinTime(1.0);
 
 }  // namespace
