@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "astro/place_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -14,7 +15,16 @@ constexpr double grid_origin = 2451545.0;  // J2000, days
 }  // namespace
 
 PlaceTrack::PlaceTrack(VectorSource source, TrackSpacing spacing, double first, double last)
-    : source_(std::move(source)), spacing_(spacing), first_(first), last_(last) {}
+    : source_(std::move(source)), spacing_(spacing), first_(first), last_(last) {
+  spacing_.nodes = std::clamp(spacing_.nodes, 1, chebyshev::max_nodes);
+  const int n = spacing_.nodes;
+  node_cosines_.resize(static_cast<std::size_t>(n * n));
+  for (int j = 0; j < n; ++j) {
+    for (int k = 0; k < n; ++k) {
+      node_cosines_[static_cast<std::size_t>(j * n + k)] = std::cos(M_PI * j * (k + 0.5) / n);
+    }
+  }
+}
 
 const chebyshev::Segment& PlaceTrack::segment_for(double julian_day) {
   const double length = spacing_.segment_days;
@@ -32,16 +42,23 @@ const chebyshev::Segment& PlaceTrack::segment_for(double julian_day) {
   segment.length = length;
   segment.count = spacing_.nodes;
   segment.components = 3;
-  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
-  for (int k = 0; k < spacing_.nodes; ++k) {
-    const double t = start + length * (chebyshev::node(k, spacing_.nodes) + 1) / 2;
-    const std::array<double, 3> v = source_(std::fmin(std::fmax(t, first_), last_));
-    auto& row = values[static_cast<std::size_t>(k)];
-    row[0] = v[0];
-    row[1] = v[1];
-    row[2] = v[2];
+  const int n = spacing_.nodes;
+  std::array<std::array<double, 3>, chebyshev::max_nodes> values{};
+  for (int k = 0; k < n; ++k) {
+    const double t = start + length * (chebyshev::node(k, n) + 1) / 2;
+    values[static_cast<std::size_t>(k)] = source_(std::fmin(std::fmax(t, first_), last_));
   }
-  chebyshev::fit(values, segment);
+  // chebyshev::fit's sums, from the cosines computed once.
+  for (int j = 0; j < n; ++j) {
+    std::array<double, 3> sum{};
+    for (int k = 0; k < n; ++k) {
+      const double t_j = node_cosines_[static_cast<std::size_t>(j * n + k)];
+      for (std::size_t c = 0; c < 3; ++c) sum[c] += values[static_cast<std::size_t>(k)][c] * t_j;
+    }
+    const double scale = (j == 0 ? 1.0 : 2.0) / n;
+    auto& row = segment.coefficients[static_cast<std::size_t>(j)];
+    for (std::size_t c = 0; c < 3; ++c) row[c] = sum[c] * scale;
+  }
   filled_[slot] = true;
   newest_ = static_cast<int>(slot);
   ++fits_;

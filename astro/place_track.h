@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "astro/chebyshev.h"
 
@@ -14,7 +15,7 @@ namespace astro {
 // How a track samples its source.
 struct TrackSpacing {
   double segment_days;  // days, the length of a segment, positive
-  int nodes;            // the source's values per segment, 2..chebyshev::max_nodes
+  int nodes;            // the source's values per segment, 2..chebyshev::max_nodes (clamped)
 };
 
 // The planets' spacing: 8-day segments of 8 nodes, one evaluation of the
@@ -53,6 +54,8 @@ class PlaceTrack {
 
   VectorSource source_;
   TrackSpacing spacing_;
+  // T_j at node k, j * nodes + k: the fit's cosines, computed once.
+  std::vector<double> node_cosines_;
   double first_;
   double last_;
   std::array<chebyshev::Segment, 2> segments_{};

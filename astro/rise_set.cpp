@@ -81,9 +81,12 @@ double RiseSetSearch::equation_of_the_equinoxes(double julian_day_ut) {
 void RiseSetSearch::begin_day(double day_start) {
   if (day_start == day_start_) return;
   for (Sample& known : recent_) known.t = std::numeric_limits<double>::quiet_NaN();
+  // Day after day, one day's end is the next one's start.
+  sidereal_start_ =
+      day_start == day_start_ + 1 ? sidereal_end_ : mean_sidereal_time(day_start) + site_.longitude;
   day_start_ = day_start;
-  sidereal_start_ = mean_sidereal_time(day_start) + site_.longitude;
   const double end = mean_sidereal_time(day_start + 1) + site_.longitude;
+  sidereal_end_ = end;
   // A day is a little more than a turn: the difference of the two ends,
   // which mod 2 pi is near 0.0172, put back on the turn it left out.
   sidereal_rate_ =

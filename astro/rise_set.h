@@ -131,6 +131,7 @@ class RiseSetSearch {
   // The day being searched.
   double day_start_ = std::numeric_limits<double>::quiet_NaN();
   double sidereal_start_ = 0;  // radians, local mean sidereal time at day_start_
+  double sidereal_end_ = 0;    // radians, the same 24 h later
   double sidereal_rate_ = 0;   // radians per day
   double horizon_sine_ = 0;
   // The last samples computed: a root search's answer is one of them.
