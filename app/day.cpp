@@ -132,13 +132,17 @@ DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
     event_places_ = theory.places(span.planet, DayPath::doubles);
     PlaceSource* source = event_places_.get();
     search_ = std::make_unique<astro::RiseSetSearch>(
-        *span.site, theory.equator(),
-        [source](double julian_day) {
-          astro::ApparentPlace place{};
-          source->compute(std::span(&julian_day, 1), std::span(&place, 1));
-          return place;
-        },
-        astro::planet_track_spacing, theory.first_instant(), theory.last_instant());
+        *span.site, astro::PlaceSource{.place =
+                                           [source](double julian_day) {
+                                             astro::ApparentPlace place{};
+                                             source->compute(std::span(&julian_day, 1),
+                                                             std::span(&place, 1));
+                                             return place;
+                                           },
+                                       .equator = theory.equator(),
+                                       .first = theory.first_instant(),
+                                       .last = theory.last_instant(),
+                                       .equation_of_the_equinoxes = {}});
   }
 }
 

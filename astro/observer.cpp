@@ -101,16 +101,25 @@ double mean_sidereal_time(double julian_day_ut) {
   return eraGmst06(julian_day_ut, 0, tt_of(julian_day_ut), 0);
 }
 
-double equation_of_the_equinoxes(double julian_day_tt) {
-  double dpsi = 0, deps = 0;  // radians
-  eraNut00b(julian_day_tt, 0, &dpsi, &deps);
+namespace {
+
+// equation_of_the_equinoxes with the nutation angles (radians) at hand.
+double equation_of_the_equinoxes_with(double julian_day_tt, double dpsi, double deps) {
   double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
   eraPn06(julian_day_tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
   // Both sidereal times hold the same Earth rotation angle, which cancels:
   // any UT serves, and the difference is reduced to the nearest half turn.
-  return std::remainder(
-      eraGst06(julian_day_tt, 0, julian_day_tt, 0, rbpn) - eraGmst06(julian_day_tt, 0, julian_day_tt, 0),
-      two_pi);
+  return std::remainder(eraGst06(julian_day_tt, 0, julian_day_tt, 0, rbpn) -
+                            eraGmst06(julian_day_tt, 0, julian_day_tt, 0),
+                        two_pi);
+}
+
+}  // namespace
+
+double equation_of_the_equinoxes(double julian_day_tt) {
+  double dpsi = 0, deps = 0;  // radians
+  eraNut00b(julian_day_tt, 0, &dpsi, &deps);
+  return equation_of_the_equinoxes_with(julian_day_tt, dpsi, deps);
 }
 
 SiderealClock::SiderealClock(Equator equator) : equator_(equator) {}
@@ -137,7 +146,7 @@ const chebyshev::Segment& SiderealClock::segment_for(double julian_day_ut) {
   const auto rest_at = [](double tt) {
     double dpsi = 0, deps = 0;  // radians
     eraNut00b(tt, 0, &dpsi, &deps);
-    return equation_of_the_equinoxes(tt) - dpsi * std::cos(eraObl06(tt, 0));
+    return equation_of_the_equinoxes_with(tt, dpsi, deps) - dpsi * std::cos(eraObl06(tt, 0));
   };
   const double complementary_start = rest_at(tt_of(start));
   const double complementary_end = rest_at(tt_of(end));
@@ -170,7 +179,17 @@ double SiderealClock::equation_of_the_equinoxes_at(double julian_day_ut) {
 }
 
 SiderealTime SiderealClock::at(double julian_day_ut) {
-  return SiderealTime{mean_sidereal_time(julian_day_ut),
+  const double day = std::floor(julian_day_ut - 0.5) + 0.5;  // 0h UT of the instant's day
+  if (day != line_day_) {
+    line_start_ = day == line_day_ + 1 ? line_end_ : mean_sidereal_time(day);
+    line_end_ = mean_sidereal_time(day + 1);
+    // A day is a little more than a turn: the two ends differ by about
+    // 0.0172 radian mod 2 pi, put back on the turn it leaves out.
+    line_rate_ =
+        earth_rotation_rate + std::remainder(line_end_ - line_start_ - earth_rotation_rate, two_pi);
+    line_day_ = day;
+  }
+  return SiderealTime{turn(line_start_ + line_rate_ * (julian_day_ut - day)),
                       equation_of_the_equinoxes_at(julian_day_ut)};
 }
 

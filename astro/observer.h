@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "astro/apparent.h"
 #include "astro/chebyshev.h"
@@ -63,8 +64,8 @@ SiteGeometry site_geometry(const Site& site);
 //
 // Reference:
 //   Capitaine, N., Guinot, B. and McCarthy, D.D., 2000, A&A 355, 398; IERS
-//   Conventions (2010), eq. 5.15. The same constant as ERFA's eraPvtob.
-inline constexpr double earth_rotation_rate = 2 * 3.141592653589793238462643 * 1.00273781191135448;
+//   Conventions (2010), chapter 5. The same constant as ERFA's eraPvtob.
+inline constexpr double earth_rotation_rate = 2 * pi * 1.00273781191135448;
 
 // A position and velocity, AU and AU per day.
 struct PositionVelocity {
@@ -93,8 +94,8 @@ struct SiderealTime {
 //
 // Reference:
 //   ERFA eraGmst06: the Earth rotation angle plus the accumulated precession in
-//   right ascension, IAU 2006 (Capitaine, Wallace and Chapront 2005, A&A 432,
-//   355, eq. 42).
+//   right ascension, IAU 2006 (Capitaine, N., Wallace, P.T. and Chapront, J.,
+//   2005, A&A 432, 355).
 double mean_sidereal_time(double julian_day_ut);
 
 // The equation of the equinoxes, radians, at the instant `julian_day_tt` (TT),
@@ -114,8 +115,10 @@ double mean_sidereal_time(double julian_day_ut);
 //   37 (IAU 2000B).
 double equation_of_the_equinoxes(double julian_day_tt);
 
-// Sidereal time at any instant, cheaply. The mean part is computed at each
-// instant (eraGmst06). The equation of the equinoxes is taken from Chebyshev
+// Sidereal time at any instant, cheaply. The mean part lies on the line
+// through mean_sidereal_time at the UT day's 0h and 24h: the Earth rotation
+// angle is uniform in UT1, and the precession's part departs from a line by
+// 1e-13 radian in a day. The equation of the equinoxes is taken from Chebyshev
 // segments of 64 days with 32 nodes on a fixed grid from J2000 (so an instant's
 // value never depends on which came before): at its nodes the nutation in
 // longitude times the cosine of the mean obliquity, and the rest of
@@ -143,6 +146,11 @@ class SiderealClock {
   std::array<chebyshev::Segment, 2> segments_{};
   std::array<bool, 2> filled_{};
   int newest_ = 0;
+  // The line of the mean sidereal time through the day that starts at line_day_.
+  double line_day_ = std::numeric_limits<double>::quiet_NaN();  // days, UT, 0h
+  double line_start_ = 0;                                       // radians at 0h
+  double line_end_ = 0;                                         // radians at 24h
+  double line_rate_ = 0;                                        // radians per day
 };
 
 // The refraction, degrees, that lifts a body at the airless altitude
@@ -246,8 +254,9 @@ class Observer {
   // computed for that instant, of the observer's equator.
   TopocentricPlace place(const ApparentPlace& geocentric, double julian_day_ut);
 
-  // The same with the sidereal time the caller has (for instance from a
-  // nutation its theory has already computed).
+  // The same with the sidereal time the caller has, for instance from a
+  // nutation its theory has already computed (for the mean equator, with the
+  // equation of the equinoxes 0).
   TopocentricPlace place(const ApparentPlace& geocentric, const SiderealTime& sidereal) const {
     return topocentric_place(geocentric, geometry_, sidereal, atmosphere_);
   }

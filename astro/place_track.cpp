@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "astro/place_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -15,8 +16,8 @@ constexpr double grid_origin = 2451545.0;  // J2000, days
 
 PlaceTrack::PlaceTrack(VectorSource source, TrackSpacing spacing, double first, double last)
     : source_(std::move(source)),
-      spacing_(spacing),
-      basis_(chebyshev::basis(spacing.nodes)),
+      spacing_{spacing.segment_days, std::clamp(spacing.nodes, 1, chebyshev::max_nodes)},
+      basis_(chebyshev::basis(spacing_.nodes)),
       first_(first),
       last_(last) {}
 

@@ -14,7 +14,7 @@ namespace astro {
 // How a track samples its source.
 struct TrackSpacing {
   double segment_days;  // days, the length of a segment, positive
-  int nodes;            // the source's values per segment, 2..chebyshev::max_nodes
+  int nodes;            // the source's values per segment, 2..chebyshev::max_nodes (clamped)
 };
 
 // The planets' spacing: 8-day segments of 8 nodes, one evaluation of the

@@ -11,9 +11,9 @@ namespace astro {
 
 namespace {
 
-constexpr int steps_per_day = 6;           // samples 4 h apart
-constexpr double event_tolerance = 1e-6;   // days, 0.09 s
-constexpr double turn_tolerance = 1e-5;    // days, 0.9 s: a culmination's altitude is flat
+constexpr int steps_per_day = 6;          // samples 4 h apart
+constexpr double event_tolerance = 1e-6;  // days, 0.09 s
+constexpr double turn_tolerance = 1e-5;   // days, 0.9 s: a culmination's altitude is flat
 // How far from the horizon's altitude (in the sine of the altitude) a cubic
 // through two samples must keep its extreme value for the culmination between
 // them to be left unsearched. Over 4 h of a motion that turns once a day the
@@ -53,33 +53,40 @@ void add(HorizonDay& day, HorizonEventKind kind, double t, const Horizontal& see
 
 }  // namespace
 
-RiseSetSearch::RiseSetSearch(const Site& site, Equator equator, PlaceFunction place,
-                             TrackSpacing spacing, double first, double last)
+RiseSetSearch::RiseSetSearch(const Site& site, PlaceSource source, TrackSpacing spacing)
     : site_(site_geometry(site)),
-      clock_(equator),
-      theory_(std::move(place)),
+      clock_(source.equator),
+      source_(std::move(source)),
       track_(
           [this](double t) {
             // The right ascension counted from where the mean sidereal time
             // counts it: the equinox of date less the equation of the equinoxes.
-            const ApparentPlace p = theory_(t);
-            const double ra =
-                p.right_ascension * radians_per_hour - clock_.equation_of_the_equinoxes_at(t);
+            const ApparentPlace p = source_.place(t);
+            const double ra = p.right_ascension * radians_per_hour - equation_of_the_equinoxes(t);
             const double dec = rad(p.declination);
             const double across = p.geocentric_distance * std::cos(dec);
             return std::array<double, 3>{across * std::cos(ra), across * std::sin(ra),
                                          p.geocentric_distance * std::sin(dec)};
           },
-          spacing, first, last) {
+          spacing, source_.first, source_.last) {
   for (Sample& known : recent_) known.t = std::numeric_limits<double>::quiet_NaN();
+}
+
+double RiseSetSearch::equation_of_the_equinoxes(double julian_day_ut) {
+  if (source_.equator == Equator::mean_of_date) return 0;
+  return source_.equation_of_the_equinoxes ? source_.equation_of_the_equinoxes(julian_day_ut)
+                                           : clock_.equation_of_the_equinoxes_at(julian_day_ut);
 }
 
 void RiseSetSearch::begin_day(double day_start) {
   if (day_start == day_start_) return;
   for (Sample& known : recent_) known.t = std::numeric_limits<double>::quiet_NaN();
+  // Day after day, one day's end is the next one's start.
+  sidereal_start_ =
+      day_start == day_start_ + 1 ? sidereal_end_ : mean_sidereal_time(day_start) + site_.longitude;
   day_start_ = day_start;
-  sidereal_start_ = mean_sidereal_time(day_start) + site_.longitude;
   const double end = mean_sidereal_time(day_start + 1) + site_.longitude;
+  sidereal_end_ = end;
   // A day is a little more than a turn: the difference of the two ends,
   // which mod 2 pi is near 0.0172, put back on the turn it left out.
   sidereal_rate_ =
@@ -119,7 +126,8 @@ RiseSetSearch::Sample RiseSetSearch::sample(double t) {
   const double meridian_rate = -(y_rate / distance - y * along / cube);
 
   newest_ = 1 - newest_;
-  recent_[static_cast<std::size_t>(newest_)] = Sample{t, up - horizon_sine_, climb, -d.y, meridian_rate, d, distance};
+  recent_[static_cast<std::size_t>(newest_)] =
+      Sample{t, up - horizon_sine_, climb, -d.y, meridian_rate, d, distance};
   return recent_[static_cast<std::size_t>(newest_)];
 }
 
@@ -149,8 +157,8 @@ HorizonDay RiseSetSearch::day(double day_start, double horizon) {
     const double span = b.t - a.t;
     const double guess =
         a.t + span * search::cubic_root(a.height, a.climb * span, b.height, b.climb * span);
-    const double t =
-        search::find_root_with_rate(height_at, a.t, a.height, b.t, b.height, guess, event_tolerance);
+    const double t = search::find_root_with_rate(height_at, a.t, a.height, b.t, b.height, guess,
+                                                 event_tolerance);
     add(day, b.height > 0 ? HorizonEventKind::rise : HorizonEventKind::set, t,
         horizontal(site_, sample(t).direction));
     crossed = true;
@@ -169,7 +177,8 @@ HorizonDay RiseSetSearch::day(double day_start, double horizon) {
       const double t = search::find_root_with_rate(meridian_at, previous.t, previous.meridian,
                                                    next.t, next.meridian, guess, event_tolerance);
       const Sample at = sample(t);
-      if (at.direction.x > 0) add(day, HorizonEventKind::transit, t, horizontal(site_, at.direction));
+      if (at.direction.x > 0)
+        add(day, HorizonEventKind::transit, t, horizontal(site_, at.direction));
     }
 
     const bool same_side = (previous.height > 0) == (next.height > 0);
@@ -183,8 +192,8 @@ HorizonDay RiseSetSearch::day(double day_start, double horizon) {
           cubic_extremum(previous.height, previous.climb * span, next.height, next.climb * span);
       const bool clear = (extreme > 0) == (previous.height > 0) && std::abs(extreme) > clear_margin;
       if (!clear) {
-        const double t = search::find_root(climb_at, previous.t, previous.climb, next.t,
-                                           next.climb, turn_tolerance);
+        const double t = search::find_root(climb_at, previous.t, previous.climb, next.t, next.climb,
+                                           turn_tolerance);
         const Sample turn = sample(t);
         crossing(previous, turn);
         crossing(turn, next);
@@ -217,7 +226,7 @@ TopocentricPlace RiseSetSearch::place(double day_start, double julian_day_ut) {
   const Horizontal seen = horizontal(site_, d);
   const double hour_angle = std::atan2(-d.y, d.x);
   const double local = sidereal_start_ + sidereal_rate_ * (julian_day_ut - day_start_) +
-                       clock_.equation_of_the_equinoxes_at(julian_day_ut);
+                       equation_of_the_equinoxes(julian_day_ut);
   double ra = std::fmod(local - hour_angle, 2 * pi);
   if (ra < 0) ra += 2 * pi;
   if (ra >= 2 * pi) ra = 0;

@@ -47,6 +47,20 @@ struct HorizonDay {
 // right ascension, declination and light-time corrected distance are used.
 using PlaceFunction = std::function<ApparentPlace(double julian_day_ut)>;
 
+// A body's theory, as the search asks it.
+struct PlaceSource {
+  PlaceFunction place;
+  Equator equator = Equator::true_of_date;  // which equator its places are of
+  // The instants (days, UT) it may be asked.
+  double first = -std::numeric_limits<double>::infinity();
+  double last = std::numeric_limits<double>::infinity();
+  // The equation of the equinoxes (radians) at an instant (UT), where the
+  // theory has it at hand from its own nutation; left empty, the search's
+  // SiderealClock computes it (half an evaluation of the nutation a day).
+  // Not asked for the mean equator.
+  std::function<double(double julian_day_ut)> equation_of_the_equinoxes;
+};
+
 // Searches the days of one body from one site. The body's geocentric vector
 // is taken from its theory at the nodes of a PlaceTrack (turned there by the
 // equation of the equinoxes, so that the mean sidereal time alone measures its
@@ -61,11 +75,13 @@ using PlaceFunction = std::function<ApparentPlace(double julian_day_ut)>;
 // upper and lower culminations. Between two samples where the altitude's rate
 // keeps its sign, the altitude is monotonic and crosses the horizon's
 // altitude at most once; where the rate changes sign, the culmination is
-// found first (unless a cubic through the two samples, their values and
-// rates, stays clear of the horizon's altitude by 0.6 degree, ten times its
-// error) and each side of it is searched. Each crossing, and each upper
-// transit (the topocentric hour angle crossing zero), is refined by Brent's
-// method (astro/search.h) to 0.1 s. A grazing pass whose two culminations lie
+// found first (by Brent's method, unless a cubic through the two samples,
+// their values and rates, stays clear of the horizon's altitude by 0.6
+// degree, three times its error) and each side of it is searched. Each
+// crossing, and each upper transit (the topocentric hour angle crossing
+// zero), is refined to 0.1 s by Newton's steps within the bracket from the
+// root of that cubic (astro/search.h): about 13 evaluations a day in all.
+// A grazing pass whose two culminations lie
 // within 4 hours of each other (near the poles, when the body's declination
 // moves as fast as the altitude turns) is the one case such sampling can step
 // over.
@@ -73,12 +89,7 @@ using PlaceFunction = std::function<ApparentPlace(double julian_day_ut)>;
 // One object per thread (it keeps the track's and the clock's segments).
 class RiseSetSearch {
  public:
-  // place: the body's theory; equator: which equator its places are of;
-  // [first, last]: the instants (UT) the theory may be asked.
-  RiseSetSearch(const Site& site, Equator equator, PlaceFunction place,
-                TrackSpacing spacing = planet_track_spacing,
-                double first = -std::numeric_limits<double>::infinity(),
-                double last = std::numeric_limits<double>::infinity());
+  RiseSetSearch(const Site& site, PlaceSource source, TrackSpacing spacing = planet_track_spacing);
   // The track's source refers to the object itself.
   RiseSetSearch(const RiseSetSearch&) = delete;
   RiseSetSearch& operator=(const RiseSetSearch&) = delete;
@@ -100,10 +111,10 @@ class RiseSetSearch {
 
  private:
   struct Sample {
-    double t;         // days, UT
-    double height;    // sin(altitude) - sin(horizon)
-    double climb;     // the rate of sin(altitude), per day (the aberration left out)
-    double meridian;  // cos(dec) sin(hour angle): rises through 0 at an upper transit
+    double t;              // days, UT
+    double height;         // sin(altitude) - sin(horizon)
+    double climb;          // the rate of sin(altitude), per day (the aberration left out)
+    double meridian;       // cos(dec) sin(hour angle): rises through 0 at an upper transit
     double meridian_rate;  // per day (the aberration left out)
     MeridianDirection direction;
     double distance;  // AU, from the site
@@ -111,13 +122,16 @@ class RiseSetSearch {
   Sample sample(double t);
   void begin_day(double day_start);
 
+  double equation_of_the_equinoxes(double julian_day_ut);
+
   SiteGeometry site_;
   SiderealClock clock_;
-  PlaceFunction theory_;
+  PlaceSource source_;
   PlaceTrack track_;
   // The day being searched.
   double day_start_ = std::numeric_limits<double>::quiet_NaN();
   double sidereal_start_ = 0;  // radians, local mean sidereal time at day_start_
+  double sidereal_end_ = 0;    // radians, the same 24 h later
   double sidereal_rate_ = 0;   // radians per day
   double horizon_sine_ = 0;
   // The last samples computed: a root search's answer is one of them.

@@ -24,8 +24,8 @@ constexpr double seconds_per_radian = 86400 / (2 * M_PI);  // of time
 
 double julian_day_of(int year, int month, int day, int hour = 0, int minute = 0,
                      double second = 0) {
-  return astro::julian_day(static_cast<std::int16_t>(hour), static_cast<std::int16_t>(minute), 0,
-                           0, static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+  return astro::julian_day(static_cast<std::int16_t>(hour), static_cast<std::int16_t>(minute), 0, 0,
+                           static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
                            static_cast<std::int16_t>(year), second);
 }
 
@@ -76,25 +76,24 @@ TEST_P(SiteVector, IsErfaPvtobInAuAndAuPerDay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sites, SiteVector,
-    ::testing::Values(SiteCase{"Equator", {0, 0, 0}, 0.3},
-                      SiteCase{"MidLatitude", {45, 10, 0}, 2.0},
-                      SiteCase{"Svalbard", {78, 15, 0}, 4.0},
-                      SiteCase{"NorthPole", {90, 0, 0}, 1.0},
-                      SiteCase{"SouthPoleHigh", {-90, 0, 2835}, 5.5},
-                      SiteCase{"DateLineEast", {-17, 180, 0}, 6.0},
-                      SiteCase{"DateLineWest", {-17, -180, 0}, 6.0},
-                      SiteCase{"HighSite", {19.8, -155.5, 4000}, 3.1}),
-    tarvo::testing::ByName());
+INSTANTIATE_TEST_SUITE_P(Sites, SiteVector,
+                         ::testing::Values(SiteCase{"Equator", {0, 0, 0}, 0.3},
+                                           SiteCase{"MidLatitude", {45, 10, 0}, 2.0},
+                                           SiteCase{"Svalbard", {78, 15, 0}, 4.0},
+                                           SiteCase{"NorthPole", {90, 0, 0}, 1.0},
+                                           SiteCase{"SouthPoleHigh", {-90, 0, 2835}, 5.5},
+                                           SiteCase{"DateLineEast", {-17, 180, 0}, 6.0},
+                                           SiteCase{"DateLineWest", {-17, -180, 0}, 6.0},
+                                           SiteCase{"HighSite", {19.8, -155.5, 4000}, 3.1}),
+                         tarvo::testing::ByName());
 
 // Greenwich sidereal time: Meeus's worked examples, in the IAU 1982
 // expression with the 1980 nutation. The IAU 2006 expression, on the
 // precession as IAU 2000 corrected it, parts from it by 3 ms of time in 1987.
 struct SiderealCase {
   std::string name;
-  double julian_day;     // UT
-  double mean_seconds;   // of time, after 0h
+  double julian_day;        // UT
+  double mean_seconds;      // of time, after 0h
   double apparent_seconds;  // NaN where the example gives none
 };
 
@@ -105,24 +104,24 @@ TEST_P(SiderealTimeOf, MatchesMeeus) {
   astro::SiderealClock clock(astro::Equator::true_of_date);
   const astro::SiderealTime st = clock.at(c.julian_day);
   EXPECT_NEAR(st.mean * seconds_per_radian, c.mean_seconds, 5e-3);
-  EXPECT_DOUBLE_EQ(st.mean, astro::mean_sidereal_time(c.julian_day));
+  EXPECT_NEAR(st.mean, astro::mean_sidereal_time(c.julian_day), 1e-12);
   if (!std::isnan(c.apparent_seconds)) {
-    EXPECT_NEAR((st.mean + st.equation_of_the_equinoxes) * seconds_per_radian,
-                c.apparent_seconds, 5e-3);
+    EXPECT_NEAR((st.mean + st.equation_of_the_equinoxes) * seconds_per_radian, c.apparent_seconds,
+                5e-3);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, SiderealTimeOf,
-    ::testing::Values(
-        // Example 12.a: 1987 April 10, 0h UT: 13h10m46.3668s mean,
-        // 13h10m46.1351s apparent (example 12.a continued, 22.a's nutation).
-        SiderealCase{"Meeus12a", julian_day_of(1987, 4, 10), 13 * 3600 + 10 * 60 + 46.3668,
-                     13 * 3600 + 10 * 60 + 46.1351},
-        // Example 12.b: 1987 April 10, 19h21m00s UT: 8h34m57.0896s.
-        SiderealCase{"Meeus12b", julian_day_of(1987, 4, 10, 19, 21), 8 * 3600 + 34 * 60 + 57.0896,
-                     std::nan("")}),
-    tarvo::testing::ByName());
+INSTANTIATE_TEST_SUITE_P(Examples, SiderealTimeOf,
+                         ::testing::Values(
+                             // Example 12.a: 1987 April 10, 0h UT: 13h10m46.3668s mean,
+                             // 13h10m46.1351s apparent (example 12.a continued, 22.a's nutation).
+                             SiderealCase{"Meeus12a", julian_day_of(1987, 4, 10),
+                                          13 * 3600 + 10 * 60 + 46.3668,
+                                          13 * 3600 + 10 * 60 + 46.1351},
+                             // Example 12.b: 1987 April 10, 19h21m00s UT: 8h34m57.0896s.
+                             SiderealCase{"Meeus12b", julian_day_of(1987, 4, 10, 19, 21),
+                                          8 * 3600 + 34 * 60 + 57.0896, std::nan("")}),
+                         tarvo::testing::ByName());
 
 // The clock's segments against the equation of the equinoxes evaluated in
 // full, over the precise theory's years: within the 4 mas its doc block says.
@@ -142,11 +141,26 @@ TEST(SiderealClock, SegmentsKeepWithinFourMilliarcsecondsOfTheFullEquation) {
   EXPECT_GT(worst * arcseconds_per_radian, 0);
 }
 
+// The mean sidereal time along each day's line is eraGmst06's to 1e-12
+// radian, at instants in any order, across the days' ends.
+TEST(SiderealClock, MeanPartFollowsMeanSiderealTime) {
+  astro::SiderealClock clock(astro::Equator::mean_of_date);
+  double worst = 0;
+  for (double jd : {2451545.0, 2451544.5, 2451545.999999, 2451546.5, 2451546.25, 2086308.1,
+                    2816786.9, 2460310.73, 2460311.5, 2460312.5, 2460312.49}) {
+    worst = std::fmax(worst, std::abs(std::remainder(
+                                 clock.at(jd).mean - astro::mean_sidereal_time(jd), 2 * M_PI)));
+    EXPECT_GE(clock.at(jd).mean, 0);
+    EXPECT_LT(clock.at(jd).mean, 2 * M_PI);
+  }
+  EXPECT_LT(worst, 1e-12);
+}
+
 TEST(SiderealClock, MeanEquatorHasNoEquationOfTheEquinoxes) {
   astro::SiderealClock clock(astro::Equator::mean_of_date);
   const double jd = julian_day_of(2024, 3, 1, 5);
   EXPECT_EQ(clock.at(jd).equation_of_the_equinoxes, 0);
-  EXPECT_EQ(clock.at(jd).mean, astro::mean_sidereal_time(jd));
+  EXPECT_NEAR(clock.at(jd).mean, astro::mean_sidereal_time(jd), 1e-12);
 }
 
 // Near J2000 the equation of the equinoxes of the IAU 2006 frame is the
@@ -158,9 +172,9 @@ TEST(EquationOfTheEquinoxes, IsTheClassicalSeriesNearJ2000) {
     double tt;
     double tolerance;  // arcseconds
   };
-  for (const Instant& i : {Instant{2451545.0, 2e-4}, Instant{2433282.5, 2e-4},
-                           Instant{2469807.5, 2e-4}, Instant{2086400.0, 0.015},
-                           Instant{2816700.0, 0.015}}) {
+  for (const Instant& i :
+       {Instant{2451545.0, 2e-4}, Instant{2433282.5, 2e-4}, Instant{2469807.5, 2e-4},
+        Instant{2086400.0, 0.015}, Instant{2816700.0, 0.015}}) {
     double dpsi = 0, deps = 0;
     eraNut00b(i.tt, 0, &dpsi, &deps);
     const double classical = eraEe00(i.tt, 0, eraObl06(i.tt, 0), dpsi);
@@ -215,8 +229,8 @@ const astro::Site& site_of(const skyfield_fixture::Place& p, astro::Site& out) {
 }
 
 std::string describe(const skyfield_fixture::Place& p) {
-  return std::string(skyfield_fixture::sites[p.site].name) + " planet " +
-         std::to_string(p.planet) + " JD " + std::to_string(p.julian_day);
+  return std::string(skyfield_fixture::sites[p.site].name) + " planet " + std::to_string(p.planet) +
+         " JD " + std::to_string(p.julian_day);
 }
 
 // The reduction alone: Skyfield's own geocentric place, seen from the site by
@@ -230,12 +244,11 @@ TEST(TopocentricPlace, ReducesSkyfieldsGeocentricPlaceToItsTopocentricOne) {
     const astro::ApparentPlace geocentric{p.geocentric_ra, p.geocentric_dec, 0, 0,
                                           p.geocentric_distance};
     const astro::TopocentricPlace t = observer.place(geocentric, p.julian_day);
-    EXPECT_LT(separation(t.right_ascension, t.declination, p.topocentric_ra, p.topocentric_dec,
-                         true),
-              0.01)
+    EXPECT_LT(
+        separation(t.right_ascension, t.declination, p.topocentric_ra, p.topocentric_dec, true),
+        0.01)
         << describe(p);
-    EXPECT_LT(separation(t.azimuth, t.altitude, p.azimuth, p.altitude, false), 0.01)
-        << describe(p);
+    EXPECT_LT(separation(t.azimuth, t.altitude, p.azimuth, p.altitude, false), 0.01) << describe(p);
     EXPECT_LT(std::abs(std::remainder(t.hour_angle - p.hour_angle, 24)) * 15 * 3600 *
                   std::cos(p.topocentric_dec * radians_per_degree),
               0.01)
@@ -261,9 +274,9 @@ TEST(TopocentricPlace, PreciseTheoryFromTheSiteMatchesDe405) {
     astro::precise::Ephemeris ephemeris(static_cast<astro::PlanetIndex>(p.planet));
     const astro::TopocentricPlace t = observer.place(ephemeris.place(p.julian_day), p.julian_day);
     const double tolerance = p.planet >= 6 ? 3.5 : 1.0;  // arcseconds
-    EXPECT_LT(separation(t.right_ascension, t.declination, p.topocentric_ra, p.topocentric_dec,
-                         true),
-              tolerance)
+    EXPECT_LT(
+        separation(t.right_ascension, t.declination, p.topocentric_ra, p.topocentric_dec, true),
+        tolerance)
         << describe(p);
     EXPECT_LT(separation(t.azimuth, t.altitude, p.azimuth, p.altitude, false), tolerance)
         << describe(p);

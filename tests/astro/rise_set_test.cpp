@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +22,14 @@ using tarvo::testing::PrintTo;
 constexpr double radians_per_degree = M_PI / 180;
 constexpr double seconds_per_day = 86400;
 
-astro::PlaceFunction precise_theory(astro::PlanetIndex planet) {
+// The precise theory as the program hands it to the search.
+astro::PlaceSource precise_theory(astro::PlanetIndex planet) {
   auto ephemeris = std::make_shared<astro::precise::Ephemeris>(planet);
-  return [ephemeris](double jd) { return ephemeris->place(jd); };
+  return {[ephemeris](double jd) { return ephemeris->place(jd); },
+          astro::Equator::true_of_date,
+          astro::precise::first_julian_day,
+          astro::precise::last_julian_day + 1,
+          {}};
 }
 
 std::vector<astro::HorizonEvent> events_of(const astro::HorizonDay& day) {
@@ -31,13 +37,18 @@ std::vector<astro::HorizonEvent> events_of(const astro::HorizonDay& day) {
 }
 
 std::vector<astro::HorizonEvent> without_transits(std::vector<astro::HorizonEvent> events) {
-  std::erase_if(events, [](const astro::HorizonEvent& e) { return e.kind == HorizonEventKind::transit; });
+  std::erase_if(events,
+                [](const astro::HorizonEvent& e) { return e.kind == HorizonEventKind::transit; });
   return events;
 }
 
-// A star: the same place at every instant, far enough for no parallax.
-astro::PlaceFunction fixed_star(double ra_hours, double dec_degrees) {
-  return [=](double) { return astro::ApparentPlace{ra_hours, dec_degrees, 0, 0, 1e9}; };
+// A star: the same place at every instant, far enough for no parallax, on
+// the mean equator (no nutation to account for).
+astro::PlaceSource fixed_star(double ra_hours, double dec_degrees) {
+  astro::PlaceSource star;
+  star.place = [=](double) { return astro::ApparentPlace{ra_hours, dec_degrees, 0, 0, 1e9}; };
+  star.equator = astro::Equator::mean_of_date;
+  return star;
 }
 
 // What the search must find for a star, from the spherical triangle: its hour
@@ -46,10 +57,10 @@ astro::PlaceFunction fixed_star(double ra_hours, double dec_degrees) {
 // sidereal time at the day's ends, as the search takes it).
 struct StarCase {
   std::string name;
-  double latitude;   // degrees
-  double longitude;  // degrees
-  double dec;        // degrees
-  double horizon;    // degrees
+  double latitude;          // degrees
+  double longitude;         // degrees
+  double dec;               // degrees
+  double horizon;           // degrees
   double transit_after_0h;  // minutes: where the right ascension puts the first transit
 };
 
@@ -63,7 +74,7 @@ TEST_P(Star, RisesTransitsAndSetsWhereTheSphericalTriangleSays) {
   const double rate = astro::earth_rotation_rate +
                       std::remainder(theta1 - theta0 - astro::earth_rotation_rate, 2 * M_PI);
   const double ra = theta0 + c.transit_after_0h / 1440 * rate;  // radians
-  astro::RiseSetSearch search({c.latitude, c.longitude, 0}, astro::Equator::mean_of_date,
+  astro::RiseSetSearch search({c.latitude, c.longitude, 0},
                               fixed_star(std::fmod(ra * 12 / M_PI + 48, 24), c.dec));
   const astro::HorizonDay found = search.day(day, c.horizon);
 
@@ -71,8 +82,8 @@ TEST_P(Star, RisesTransitsAndSetsWhereTheSphericalTriangleSays) {
   std::vector<astro::HorizonEvent> expected;
   const auto at_hour_angle = [&](HorizonEventKind kind, double hour_angle) {
     const double from_start = std::remainder(hour_angle - (theta0 - ra), 2 * M_PI);
-    for (double t = day + (from_start < 0 ? from_start + 2 * M_PI : from_start) / rate;
-         t < day + 1; t += 2 * M_PI / rate) {
+    for (double t = day + (from_start < 0 ? from_start + 2 * M_PI : from_start) / rate; t < day + 1;
+         t += 2 * M_PI / rate) {
       expected.push_back({kind, t, 0, 0});
     }
   };
@@ -113,8 +124,7 @@ constexpr double h0 = astro::standard_horizon;
 INSTANTIATE_TEST_SUITE_P(
     Stars, Star,
     ::testing::Values(
-        StarCase{"MidLatitude", 45, 10, 20, h0, 400},
-        StarCase{"South", -33.9, 18.4, -40, h0, 1000},
+        StarCase{"MidLatitude", 45, 10, 20, h0, 400}, StarCase{"South", -33.9, 18.4, -40, h0, 1000},
         // Transits a minute after 0h and again four minutes before 24h; so
         // too its rising and setting come twice or once.
         StarCase{"TwoTransitsInADay", 45, 10, 20, h0, 1},
@@ -124,10 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Circumpolar but for a hundredth of a degree at its lower culmination.
         StarCase{"DipsAtLowerCulmination", 78, 15, 12 + h0 - 0.01, h0, 700},
         StarCase{"CircumpolarAt78North", 78, 15, 12 + h0 + 0.01, h0, 700},
-        StarCase{"NorthPoleUp", 90, 0, 5, h0, 300},
-        StarCase{"NorthPoleDown", 90, 0, -5, h0, 300},
-        StarCase{"SouthPole", -90, 0, -5, h0, 300},
-        StarCase{"DateLine", -17, -180, -30, h0, 200},
+        StarCase{"NorthPoleUp", 90, 0, 5, h0, 300}, StarCase{"NorthPoleDown", 90, 0, -5, h0, 300},
+        StarCase{"SouthPole", -90, 0, -5, h0, 300}, StarCase{"DateLine", -17, -180, -30, h0, 200},
         StarCase{"AstronomicalTwilightHorizon", 52, 0, 10, -18, 800},
         StarCase{"AboveTheHorizon", 30, 0, -10, 10, 600}),
     tarvo::testing::ByName());
@@ -152,7 +160,7 @@ TEST(RiseSet, MatchesSkyfieldsAlmanacOverDe405) {
     SCOPED_TRACE(day.name);
     const auto planet = static_cast<astro::PlanetIndex>(day.planet);
     astro::RiseSetSearch search({site.latitude, site.longitude, site.height},
-                                astro::Equator::true_of_date, precise_theory(planet));
+                                precise_theory(planet));
     const astro::HorizonDay found = search.day(day.start);
     const bool pole = std::abs(site.latitude) == 90;
     const std::vector<astro::HorizonEvent> events =
@@ -164,8 +172,7 @@ TEST(RiseSet, MatchesSkyfieldsAlmanacOverDe405) {
       const skyfield_fixture::Event& r = *reference[d][i];
       ASSERT_EQ(static_cast<int>(events[i].kind), r.kind) << i;
       if (std::abs(site.latitude) <= 80) {
-        EXPECT_NEAR(events[i].julian_day * seconds_per_day, r.julian_day * seconds_per_day, 2)
-            << i;
+        EXPECT_NEAR(events[i].julian_day * seconds_per_day, r.julian_day * seconds_per_day, 2) << i;
       }
       const astro::TopocentricPlace there = search.place(day.start, r.julian_day);
       if (events[i].kind == HorizonEventKind::transit) {
@@ -191,8 +198,8 @@ TEST(RiseSet, MatchesSkyfieldsAlmanacOverDe405) {
 // One site, whichever sign its longitude of 180 degrees has.
 TEST(RiseSet, DateLineFromEitherSideGivesTheSameEvents) {
   for (double start : {2440000.5, 2455555.5, 2470001.5}) {
-    astro::RiseSetSearch east({-17, 180, 0}, astro::Equator::true_of_date, precise_theory(5));
-    astro::RiseSetSearch west({-17, -180, 0}, astro::Equator::true_of_date, precise_theory(5));
+    astro::RiseSetSearch east({-17, 180, 0}, precise_theory(5));
+    astro::RiseSetSearch west({-17, -180, 0}, precise_theory(5));
     const auto a = events_of(east.day(start));
     const auto b = events_of(west.day(start));
     ASSERT_EQ(a.size(), b.size());
@@ -208,7 +215,7 @@ TEST(RiseSet, DateLineFromEitherSideGivesTheSameEvents) {
 // risings of consecutive days follow each other a day less four minutes or
 // so apart, none lost or counted twice at midnight.
 TEST(RiseSet, ConsecutiveDaysHoldEachRisingOnce) {
-  astro::RiseSetSearch search({45, 10, 0}, astro::Equator::true_of_date, precise_theory(5));
+  astro::RiseSetSearch search({45, 10, 0}, precise_theory(5));
   std::vector<double> risings;
   int days_with_two = 0;
   for (double day = 2459215.5; day < 2459215.5 + 400; day += 1) {
@@ -239,9 +246,9 @@ TEST(RiseSet, TheTheorysFirstAndLastDaysStayWithinIt) {
     latest = std::fmax(latest, jd);
     return ephemeris->place(jd);
   };
-  astro::RiseSetSearch search({45, 10, 0}, astro::Equator::true_of_date, watched,
-                              astro::planet_track_spacing, astro::precise::first_julian_day,
-                              astro::precise::last_julian_day + 1);
+  astro::PlaceSource source = precise_theory(3);
+  source.place = watched;
+  astro::RiseSetSearch search({45, 10, 0}, source);
   for (double day : {astro::precise::first_julian_day, astro::precise::last_julian_day}) {
     const astro::HorizonDay found = search.day(day);
     EXPECT_EQ(without_transits(events_of(found)).size(), 2u) << day;
@@ -252,6 +259,31 @@ TEST(RiseSet, TheTheorysFirstAndLastDaysStayWithinIt) {
   }
   EXPECT_GE(earliest, astro::precise::first_julian_day);
   EXPECT_LE(latest, astro::precise::last_julian_day + 1);
+}
+
+// An equation of the equinoxes the theory has at hand is the one the search
+// takes: a constant 1e-4 radian more moves a transit 1.4 s earlier, and the
+// search's own clock gives what the theory's would.
+TEST(RiseSet, TakesTheTheorysEquationOfTheEquinoxes) {
+  const double day = 2460400.5;
+  astro::SiderealClock clock(astro::Equator::true_of_date);
+  const auto transit_with = [&](std::function<double(double)> equation) {
+    astro::PlaceSource source = precise_theory(4);
+    source.equation_of_the_equinoxes = std::move(equation);
+    astro::RiseSetSearch search({45, 10, 0}, source);
+    for (const auto& e : events_of(search.day(day))) {
+      if (e.kind == HorizonEventKind::transit) return e.julian_day;
+    }
+    return std::nan("");
+  };
+  const double own = transit_with({});
+  const double given =
+      transit_with([&](double t) { return clock.equation_of_the_equinoxes_at(t); });
+  const double shifted =
+      transit_with([&](double t) { return clock.equation_of_the_equinoxes_at(t) + 1e-4; });
+  EXPECT_NEAR(given * seconds_per_day, own * seconds_per_day, 1e-3);
+  EXPECT_NEAR((own - shifted) * seconds_per_day,
+              1e-4 / astro::earth_rotation_rate * seconds_per_day, 0.02);
 }
 
 }  // namespace

@@ -61,17 +61,16 @@ TEST_P(Root, NewtonWithinTheBracketFindsItWithinTheTolerance) {
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, Root,
-    ::testing::Values(
-        RootCase{"Sine", [](double x) { return std::sin(x) - 0.5; },
-                 [](double x) { return std::cos(x); }, 0, 1.5, std::asin(0.5)},
-        RootCase{"FallingSine", [](double x) { return std::sin(x) - 0.5; },
-                 [](double x) { return std::cos(x); }, 3, 1.6, M_PI - std::asin(0.5)},
-        // A root where the rate vanishes beside it: Newton's steps leave the
-        // bracket and bisection takes over.
-        RootCase{"FlatCubic", [](double x) { return x * x * x - 1e-6; },
-                 [](double x) { return 3 * x * x; }, -1, 2, 1e-2},
-        RootCase{"RootAtAnEnd", [](double x) { return x - 2; }, [](double) { return 1.0; }, 0, 2,
-                 2}),
+    ::testing::Values(RootCase{"Sine", [](double x) { return std::sin(x) - 0.5; },
+                               [](double x) { return std::cos(x); }, 0, 1.5, std::asin(0.5)},
+                      RootCase{"FallingSine", [](double x) { return std::sin(x) - 0.5; },
+                               [](double x) { return std::cos(x); }, 3, 1.6, M_PI - std::asin(0.5)},
+                      // A root where the rate vanishes beside it: Newton's steps leave the
+                      // bracket and bisection takes over.
+                      RootCase{"FlatCubic", [](double x) { return x * x * x - 1e-6; },
+                               [](double x) { return 3 * x * x; }, -1, 2, 1e-2},
+                      RootCase{"RootAtAnEnd", [](double x) { return x - 2; },
+                               [](double) { return 1.0; }, 0, 2, 2}),
     tarvo::testing::ByName());
 
 // The cubic through two samples and their rates holds a cubic exactly: its

@@ -397,12 +397,14 @@ def draw_plot(results, theories, path, span_text):
 
 
 # Sections of the page that other tools write (tools/accuracy/moon.py), kept
-# as they are when this one writes the page again.
+# as they are when this one writes the page again; and any section between a
+# begin and an end marker comment (tools/accuracy/observer.py's).
 KEPT_SECTIONS = ("## The Moon against JPL DE405",)
 
 
 def kept_sections(path):
-    """The other tools' sections of the page at `path`, each to the next heading."""
+    """The other tools' sections of the page at `path`: each kept heading's to
+    the next heading, and each block between its begin and end markers."""
     if not path.exists():
         return ""
     page = path.read_text(encoding="utf-8")
@@ -412,6 +414,7 @@ def kept_sections(path):
         if at >= 0:
             following = page.find("\n## ", at + len(heading))
             kept.append(page[at:following + 1] if following >= 0 else page[at:])
+    kept += re.findall(r"<!-- begin: [^>]*-->.*?<!-- end: [^>]*-->\n?", page, re.S)
     return "".join("\n" + section.rstrip("\n") + "\n" for section in kept)
 
 
