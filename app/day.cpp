@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <utility>
 
 #include "astro/calendar.h"
 
@@ -131,18 +132,24 @@ DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
     // has a source of its own.
     event_places_ = theory.places(span.planet, DayPath::doubles);
     PlaceSource* source = event_places_.get();
-    search_ = std::make_unique<astro::RiseSetSearch>(
-        *span.site, astro::PlaceSource{.place =
-                                           [source](double julian_day) {
-                                             astro::ApparentPlace place{};
-                                             source->compute(std::span(&julian_day, 1),
-                                                             std::span(&place, 1));
-                                             return place;
-                                           },
-                                       .equator = theory.equator(),
-                                       .first = theory.first_instant(),
-                                       .last = theory.last_instant(),
-                                       .equation_of_the_equinoxes = {}});
+    astro::PlaceSource body{.place =
+                                [source](double julian_day) {
+                                  astro::ApparentPlace place{};
+                                  source->compute(std::span(&julian_day, 1), std::span(&place, 1));
+                                  return place;
+                                },
+                            .equator = theory.equator(),
+                            .first = theory.first_instant(),
+                            .last = theory.last_instant(),
+                            .equation_of_the_equinoxes = {}};
+    // Where the theory has the equation of the equinoxes from its own
+    // nutation, the search need not evaluate the nutation a second time.
+    if (source->has_equation_of_the_equinoxes()) {
+      body.equation_of_the_equinoxes = [source](double julian_day) {
+        return source->equation_of_the_equinoxes(julian_day);
+      };
+    }
+    search_ = std::make_unique<astro::RiseSetSearch>(*span.site, std::move(body));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "astro/delta_t.h"
 #include "astro/lanes.h"
 #include "astro/precise.h"
 #include "astro/sun.h"
@@ -104,6 +105,15 @@ class PrecisePlaces final : public PlaceSource {
       places[i] = ephemeris_.place(julian_days[i]);
     }
     return julian_days.size();
+  }
+
+  // From the nutation segments the places are computed with (without the
+  // complementary terms, under 3 milliarcseconds).
+  bool has_equation_of_the_equinoxes() const override { return true; }
+  double equation_of_the_equinoxes(double julian_day) override {
+    const double tt =
+        julian_day + astro::delta_t_seconds(astro::decimal_year(julian_day)) / 86400.0;
+    return ephemeris_.nutation(tt).equation_of_the_equinoxes();
   }
 
  private:

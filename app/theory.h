@@ -43,6 +43,11 @@ class PlaceSource {
   // theory, after which it fills none.
   virtual std::size_t compute(std::span<const double> julian_days,
                               std::span<astro::ApparentPlace> places) = 0;
+  // Whether the theory has the equation of the equinoxes at hand from its
+  // own nutation, and its value (radians) at the instant `julian_day` (UT):
+  // what the apparent sidereal time adds to the mean one.
+  virtual bool has_equation_of_the_equinoxes() const { return false; }
+  virtual double equation_of_the_equinoxes(double /*julian_day*/) { return 0; }
 };
 
 class Theory {
