@@ -9,14 +9,15 @@
 #include <mutex>
 #include <vector>
 
+#include "astro/vsop87_place.h"
 #include "astro/vsop87_sum.h"
 
 namespace astro::vsop87 {
 
 namespace {
 
-constexpr double j2000 = 2451545.0;               // days, TDB
-constexpr double days_per_millennium = 365250.0;  // the series' time unit
+using detail::days_per_millennium;
+using detail::j2000;
 constexpr double radians_per_degree = M_PI / 180;
 
 using HelioFunction = void (*)(double, ln_helio_posn*);
@@ -32,7 +33,7 @@ constexpr HelioFunction helio_functions[body_count] = {
 // latitude, radius, the series of t^0, t^1, ... one after another, in this
 // order (as its calls of ln_calc_series show). Another count is another libnova,
 // whose tables are not taken.
-constexpr std::array<std::array<int, 3>, body_count> series_per_coordinate = {{
+constexpr std::array<detail::SeriesCounts, body_count> series_per_coordinate = {{
     {6, 6, 6},  // Earth
     {6, 6, 6},  // Mercury
     {6, 6, 6},  // Venus
@@ -93,36 +94,6 @@ std::mutex& libnova_mutex(int body) {
   return mutexes[static_cast<std::size_t>(body)];
 }
 
-// A place from the sums of its series, as libnova's body functions form it:
-// each coordinate ((S0 + S1 t) + S2 t^2) + ..., the powers t^(k+1) = t^k t; the
-// longitude and latitude turned into degrees, the longitude reduced to 0..360;
-// then libnova's ln_vsop87_to_fk5 (which keeps no state) onto the FK5 equinox.
-//   sums         one per series, in libnova's order
-//   t            Julian millennia from J2000 (TDB)
-//   julian_day   the same instant, days
-Spherical place_from_sums(int index, const double* sums, double t, double julian_day) {
-  std::array<double, 3> coordinates{};
-  std::size_t series = 0;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const int count = series_per_coordinate[static_cast<std::size_t>(index)][k];
-    double value = 0;
-    double power = 1;
-    for (int i = 0; i < count; ++i, ++series) {
-      if (i == 0) {
-        value = sums[series];
-      } else {
-        power *= t;
-        value += sums[series] * power;
-      }
-    }
-    coordinates[k] = value;
-  }
-  ln_helio_posn place{ln_range_degrees(ln_rad_to_deg(coordinates[0])),
-                      ln_rad_to_deg(coordinates[1]), coordinates[2]};
-  ln_vsop87_to_fk5(&place, julian_day);
-  return Spherical{place.L, place.B, place.R};
-}
-
 // The place of `body` at `julian_day` (days, TDB) from its taken tables, t in
 // Julian millennia from J2000 as libnova takes it.
 Spherical combine(const Body& body, int index, double julian_day, Summation summation) {
@@ -136,7 +107,8 @@ Spherical combine(const Body& body, int index, double julian_day, Summation summ
                        ? detail::vector_sum_in_order(fours.data(), fours.size(), t)
                        : detail::vector_sum(fours.data(), fours.size(), t);
   }
-  return place_from_sums(index, sums.data(), t, julian_day);
+  return detail::place_from_sums(series_per_coordinate[static_cast<std::size_t>(index)],
+                                 sums.data(), t, julian_day);
 }
 
 // Takes the tables of body `index` from one call of its libnova function, as
@@ -320,8 +292,9 @@ void NodeSampler::at_nodes(double start, Spherical* places) const {
   }
   for (int k = 0; k < count_; ++k) {
     const double offset = plan_->offsets[static_cast<std::size_t>(k)];
-    places[k] = place_from_sums(body_, sums[static_cast<std::size_t>(k)].data(), centre + offset,
-                                centre_day + offset * days_per_millennium);
+    places[k] = detail::place_from_sums(series_per_coordinate[static_cast<std::size_t>(body_)],
+                                        sums[static_cast<std::size_t>(k)].data(), centre + offset,
+                                        centre_day + offset * days_per_millennium);
   }
 }
 
