@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // How the sums of one body's VSOP87 series become its place, exactly as
 // libnova 0.16's ln_get_*_helio_coords form it, in libnova's operations and
-// order, so that the same sums give the same bits, without calling libnova.
+// order, so that the same sums give the same bits. Shared by the program
+// (astro/vsop87.cpp) and by the generator that takes the tables from libnova
+// at build time (tools/vsop87_tables.cpp), whose check of its sums against
+// libnova's places thereby checks this file too.
 #pragma once
 
 #include <array>
