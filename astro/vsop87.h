@@ -57,8 +57,7 @@ struct NodePlan;
 // detail::node_sums), at a fifth (the Earth, 18 nodes) to a seventh (Mercury, 26
 // nodes) of the cost of summing each node alone.
 // Without AVX2 and FMA, or for an odd node count, each node is asked of
-// heliocentric() alone. Objects may be used on
-// separate threads at once.
+// heliocentric() alone. Objects may be used on separate threads at once.
 class NodeSampler {
  public:
   // body 0..7; length days, positive; count 1..32 (chebyshev::max_nodes).
