@@ -121,8 +121,8 @@ std::shared_ptr<const cosine_series::Plan> series_plan(int body, double length, 
 
 // A body's heliocentric position (AU, ICRS axes) from its VSOP87 series: at a
 // segment's nodes all at once, the series' sums by astro/cosine_series.h made
-// places as libnova makes them; at an instant alone, vsop87::heliocentric. Where
-// the series are not taken, libnova at each node.
+// places as libnova makes them; at an instant alone, vsop87::heliocentric; and
+// where no plan is made, heliocentric at each node.
 class HeliocentricSampler final : public Sampler {
  public:
   HeliocentricSampler(int body, double length, int count) : body_(body) {
@@ -131,8 +131,8 @@ class HeliocentricSampler final : public Sampler {
     }
   }
   void at_nodes(double start, double length, int count, Vector* values) override {
-    if (!sums_ || vsop87::detail::libnova_only()) {
-      at_nodes_from_libnova(start, length, count, values);
+    if (!sums_) {
+      at_nodes_one_by_one(start, length, count, values);
       return;
     }
     // The segment's index on the grid from J2000, and its nodes' instants in
@@ -158,7 +158,7 @@ class HeliocentricSampler final : public Sampler {
   // nodes' instants are not: each place is moved back to its node by the
   // motion over what the Julian day misses, the motion from the polynomial
   // through the places themselves.
-  void at_nodes_from_libnova(double start, double length, int count, Vector* values) {
+  void at_nodes_one_by_one(double start, double length, int count, Vector* values) {
     std::array<double, chebyshev::max_nodes> missed{};  // days: the node's instant - its Julian day
     for (int k = 0; k < count; ++k) {
       const double offset = length * (chebyshev::node(k, count) + 1) / 2;

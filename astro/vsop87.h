@@ -1,25 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The VSOP87 heliocentric places of libnova's bodies, summed by this program from
-// libnova's own coefficient tables, thread-safe and several times quicker than
-// libnova's summation; libnova itself, under a lock, where its tables cannot be
-// taken or do not reproduce it.
+// The VSOP87 heliocentric places of libnova's bodies, as libnova's
+// ln_get_*_helio_coords give them, summed by this program: thread-safe, with
+// no lock, and several times quicker than libnova's summation. Bretagnon and
+// Francou's VSOP87 (1988, A&A 202, 309), the B version, as libnova 0.16 ships
+// it.
 //
-// The tables are libnova's (libnova-dev, LGPL-2+, linked dynamically), read in
-// its memory at run time; none is copied into this program's source. libnova
-// sums each series through its exported ln_calc_series(table, terms, t), called
-// through its procedure linkage table; this program defines that function too
-// (astro/vsop87.cpp, exported from every program that links astro), so
-// libnova's calls come to it: it sums exactly as libnova's does, and while one
-// thread takes a body's tables it notes which tables that body's function
-// passes, in which order. Bretagnon and Francou's VSOP87 (1988, A&A 202, 309),
-// the B version, as libnova 0.16 ships it.
-//
-// What would send every place back to libnova under its lock (slower, never
-// wrong): a libnova linked statically or built so that its functions call
-// ln_calc_series directly (-Bsymbolic, inlining), a program linked without the
-// export, another count of series per body, or sums that miss libnova's at the
-// dates checked. The check compares with libnova itself, so a libnova with other
-// tables is followed, not contradicted.
+// The coefficient tables are libnova's (libnova-dev, LGPL-2+), compiled into
+// the program as constant data: at build time a generator
+// (tools/vsop87_tables.cpp) takes them from the installed libnova, checks that
+// its sums of them give libnova's own places at 403 instants, and writes them
+// into the build tree (astro/vsop87_tables.h); a libnova it cannot take them
+// from, or whose places they do not give, stops the build. Nothing here calls
+// libnova: the program does not link it.
 #pragma once
 
 #include <cstddef>
@@ -47,28 +39,11 @@ enum class Summation {
            // for bit libnova's own result
 };
 
-// The place of `body` at `julian_day` (days, TDB; libnova's argument), summed by
-// this program. The first call for a body takes its tables from libnova (once,
-// whichever thread asks) and checks the sums against libnova at a few dates, to
-// 1e-11 radian and AU; where that fails (another libnova, whose calls are not
-// seen), libnova computes the places under a lock, as from_libnova() does.
-// Safe to call from several threads at once; no lock once the tables are taken.
+// The place of `body` at `julian_day` (days, TDB; libnova's argument).
+// Safe to call from several threads at once.
 Spherical heliocentric(int body, double julian_day, Summation summation = Summation::vector);
 
-// The same place from libnova's ln_get_*_helio_coords itself, one call at a time
-// per body (libnova keeps each body's last place in static variables).
-Spherical from_libnova(int body, double julian_day);
-
-// Whether heliocentric() sums `body`'s series itself (its tables were taken and
-// reproduce libnova), taking them if not yet done.
-bool sums_itself(int body);
-
-// While set, heliocentric() asks libnova for every place, as where the tables
-// could not be taken: for tests and comparisons. Not to be changed while
-// another thread computes places.
-void use_libnova_only(bool only);
-
-// The number of terms of `body`'s series, 0 where it does not sum them itself.
+// The number of terms of `body`'s series.
 std::size_t term_count(int body);
 
 namespace detail {
@@ -81,9 +56,8 @@ struct NodePlan;
 // length and node count for the whole program, give every node (see
 // detail::node_sums), at a fifth (the Earth, 18 nodes) to a seventh (Mercury, 26
 // nodes) of the cost of summing each node alone.
-// Where the body's tables were not taken, or without AVX2 and FMA, or for an odd
-// node count, each node is asked of heliocentric() alone. Objects may be used on
-// separate threads at once.
+// Without AVX2 and FMA, or for an odd node count, each node is asked of
+// heliocentric() alone. Objects may be used on separate threads at once.
 class NodeSampler {
  public:
   // body 0..7; length days, positive; count 1..32 (chebyshev::max_nodes).

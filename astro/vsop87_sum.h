@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The vector summation of a series for astro/vsop87.cpp: built for AVX2 and FMA
-// on x86-64 (vsop87_avx2.cpp), absent elsewhere (vsop87_none.cpp).
+// The summation of a series for astro/vsop87.cpp: term after term with the C
+// library's cosine (vsop87.cpp), and on vectors, built for AVX2 and FMA on
+// x86-64 (vsop87_avx2.cpp), absent elsewhere (vsop87_none.cpp).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,11 @@ struct alignas(32) Four {
   double b[4];  // phases, radians
   double c[4];  // frequencies, radians per Julian millennium
 };
+
+// The sum of the first `terms` terms A cos(B + C t), t in Julian millennia,
+// one after another in their order with the C library's cosine, each argument
+// and product rounded on its own: libnova's ln_calc_series, bit for bit.
+double libm_sum(const Four* fours, std::size_t terms, double t);
 
 // The sum over the `count` groups of the terms A cos(B + C t), t in Julian
 // millennia: each argument rounded as the scalar product and sum are (no fused

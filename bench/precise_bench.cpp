@@ -5,6 +5,7 @@
 // light time, deflection, aberration and nutation. bench/precise_vs_pyephem
 // puts these beside PyEphem computing the same five quantities.
 #include <benchmark/benchmark.h>
+#include <libnova/libnova.h>
 
 #include <array>
 
@@ -42,16 +43,32 @@ BENCHMARK(BM_PrecisePlace)
 
 namespace {
 
+using HelioFunction = void (*)(double, ln_helio_posn*);
+
+// libnova's own place of body 0..7, the one the program's tables were taken from.
+ln_helio_posn libnova_place(int body, double julian_day) {
+  constexpr HelioFunction functions[astro::vsop87::body_count] = {
+      ln_get_earth_helio_coords,  ln_get_mercury_helio_coords, ln_get_venus_helio_coords,
+      ln_get_mars_helio_coords,   ln_get_jupiter_helio_coords, ln_get_saturn_helio_coords,
+      ln_get_uranus_helio_coords, ln_get_neptune_helio_coords,
+  };
+  ln_helio_posn place{};
+  functions[body](julian_day, &place);
+  return place;
+}
+
 // One body's VSOP87 place (body 0 the Earth, 1..7 the planets) at a new instant
 // each time: summed by the program (astro/vsop87.h), and by libnova itself.
 void BM_Vsop87Place(benchmark::State& state) {
   const auto body = static_cast<int>(state.range(0));
   const bool libnova = state.range(1) != 0;
   double jd = 2451545.0;
-  astro::vsop87::heliocentric(body, jd);  // the tables taken outside the timing
   for (auto _ : state) {
-    benchmark::DoNotOptimize(libnova ? astro::vsop87::from_libnova(body, jd)
-                                     : astro::vsop87::heliocentric(body, jd));
+    if (libnova) {
+      benchmark::DoNotOptimize(libnova_place(body, jd));
+    } else {
+      benchmark::DoNotOptimize(astro::vsop87::heliocentric(body, jd));
+    }
     jd += 0.7;
   }
   state.SetItemsProcessed(state.iterations());

@@ -187,8 +187,8 @@ TEST(Interpolation, ConsecutiveDaysFitOneSegmentPerSegmentLength) {
   }
 }
 
-// Objects on separate threads at once, all of the same planet (so the same libnova
-// function and the same nodes), give what one object alone gives.
+// Objects on separate threads at once, all of the same planet (so the same series
+// and the same nodes), give what one object alone gives.
 TEST(Threads, SeparateObjectsAtOnceGiveTheSamePlacesAsOneAlone) {
   constexpr int days = 400;
   const double start = julian_day_0h(2030, 5, 1);

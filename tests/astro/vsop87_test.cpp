@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "astro/vsop87.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <libnova/vsop87.h>
+#include <libnova/libnova.h>
 
 #include <cmath>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "astro/precise.h"
+#include "astro/vsop87_sum.h"
 #include "tests/common/case_names.h"
 
 namespace {
@@ -35,11 +35,25 @@ const std::vector<BodyCase> bodies = {
     {"Jupiter", 4}, {"Saturn", 5},  {"Uranus", 6}, {"Neptune", 7},
 };
 
-// Instants across the precise theory's years and a little beyond, at odd hours,
-// and two far outside where the powers of t weigh most.
+using HelioFunction = void (*)(double, ln_helio_posn*);
+
+// libnova's own place of `body`, which the program's tables were taken from.
+Spherical libnova_place(int body, double julian_day) {
+  constexpr HelioFunction functions[astro::vsop87::body_count] = {
+      ln_get_earth_helio_coords,  ln_get_mercury_helio_coords, ln_get_venus_helio_coords,
+      ln_get_mars_helio_coords,   ln_get_jupiter_helio_coords, ln_get_saturn_helio_coords,
+      ln_get_uranus_helio_coords, ln_get_neptune_helio_coords,
+  };
+  ln_helio_posn place{};
+  functions[body](julian_day, &place);
+  return Spherical{place.L, place.B, place.R};
+}
+
+// 400 instants across the precise theory's years and a little beyond, at odd
+// hours, and two far outside where the powers of t weigh most.
 std::vector<double> table_days() {
   std::vector<double> days;
-  for (double day = 2086307.5; day <= 2816787.5; day += 7304.871) {
+  for (double day = 2086307.5; day <= 2816787.5; day += 1826.2179) {
     days.push_back(day);
   }
   days.push_back(2451545.0);
@@ -48,33 +62,35 @@ std::vector<double> table_days() {
   return days;
 }
 
-// The program's ln_calc_series is the one libnova's functions call, and it sums
-// what libnova's own (the next definition, in libnova) sums, bit for bit, over
-// terms of every size and arguments far beyond a turn.
-TEST(Interposition, ProgramsSeriesSumIsLibnovasBitForBit) {
-  using Sum = double (*)(const ln_vsop*, int, double);
-  const auto ours = reinterpret_cast<Sum>(dlsym(RTLD_DEFAULT, "ln_calc_series"));
-  const auto theirs = reinterpret_cast<Sum>(dlsym(RTLD_NEXT, "ln_calc_series"));
-  ASSERT_NE(ours, nullptr);
-  ASSERT_NE(theirs, nullptr);
-  EXPECT_EQ(ours, &ln_calc_series);
-  EXPECT_NE(ours, theirs);
+// The program's term-after-term sum is libnova's ln_calc_series, bit for bit,
+// over terms of every size and arguments far beyond a turn, whatever the
+// number of terms in the last group of four.
+TEST(TermAfterTerm, SumIsLibnovasSeriesSumBitForBit) {
   std::vector<ln_vsop> terms;
+  std::vector<astro::vsop87::detail::Four> fours(250);
   for (int i = 0; i < 997; ++i) {
-    terms.push_back({std::ldexp(1.0 + i % 7 * 0.13, -(i % 40)), 0.37 * i, 52.9 * i * i});
+    const ln_vsop term{std::ldexp(1.0 + i % 7 * 0.13, -(i % 40)), 0.37 * i, 52.9 * i * i};
+    terms.push_back(term);
+    astro::vsop87::detail::Four& four = fours[static_cast<std::size_t>(i / 4)];
+    four.a[i % 4] = term.A;
+    four.b[i % 4] = term.B;
+    four.c[i % 4] = term.C;
   }
-  for (const double t : {-1.3, -0.37, 0.0, 0.0251, 0.99, 1.4}) {
-    EXPECT_EQ(ours(terms.data(), static_cast<int>(terms.size()), t),
-              theirs(terms.data(), static_cast<int>(terms.size()), t))
-        << t;
+  for (const int count : {997, 996, 3, 1}) {
+    for (const double t : {-1.3, -0.37, 0.0, 0.0251, 0.99, 1.4}) {
+      EXPECT_EQ(astro::vsop87::detail::libm_sum(fours.data(), static_cast<std::size_t>(count), t),
+                ln_calc_series(terms.data(), count, t))
+          << count << " " << t;
+    }
   }
-  EXPECT_EQ(ours(terms.data(), 0, 0.5), 0.0);
+  EXPECT_EQ(astro::vsop87::detail::libm_sum(fours.data(), 0, 0.5), 0.0);
 }
 
 class Series : public ::testing::TestWithParam<BodyCase> {};
 
-TEST_P(Series, TablesAreTakenFromTheInstalledLibnova) {
-  EXPECT_TRUE(astro::vsop87::sums_itself(GetParam().body));
+// The full series, a thousand terms and more for every body (libnova 0.16's
+// Venus has the fewest, 1710), not a truncation such as Meeus' tables.
+TEST_P(Series, CarryTheFullSeries) {
   EXPECT_GT(astro::vsop87::term_count(GetParam().body), 1000u);
 }
 
@@ -84,7 +100,7 @@ TEST_P(Series, SummedTermAfterTermGiveLibnovasBits) {
   const int body = GetParam().body;
   for (const double day : table_days()) {
     const Spherical own = astro::vsop87::heliocentric(body, day, Summation::libm);
-    const Spherical theirs = astro::vsop87::from_libnova(body, day);
+    const Spherical theirs = libnova_place(body, day);
     EXPECT_EQ(own.longitude, theirs.longitude) << day;
     EXPECT_EQ(own.latitude, theirs.latitude) << day;
     EXPECT_EQ(own.radius, theirs.radius) << day;
@@ -99,7 +115,7 @@ TEST_P(Series, VectorSumsAgreeWithLibnovaToATenthOfAMicroarcsecond) {
   constexpr double tolerance = 1e-13;  // radians, AU
   for (const double day : table_days()) {
     const Spherical own = astro::vsop87::heliocentric(body, day, Summation::vector);
-    const Spherical theirs = astro::vsop87::from_libnova(body, day);
+    const Spherical theirs = libnova_place(body, day);
     EXPECT_NEAR(std::remainder(own.longitude - theirs.longitude, 360.0) * radians_per_degree, 0,
                 tolerance)
         << day;
@@ -111,47 +127,6 @@ TEST_P(Series, VectorSumsAgreeWithLibnovaToATenthOfAMicroarcsecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, Series, ::testing::ValuesIn(bodies), tarvo::testing::ByName{});
-
-// Great-circle separation, microarcseconds, of two places (RA hours, Dec degrees).
-double separation_microarcseconds(const astro::ApparentPlace& a, const astro::ApparentPlace& b) {
-  const double a1 = a.right_ascension * 15 * radians_per_degree;
-  const double a2 = b.right_ascension * 15 * radians_per_degree;
-  const double d1 = a.declination * radians_per_degree;
-  const double d2 = b.declination * radians_per_degree;
-  const double h = std::pow(std::sin((d2 - d1) / 2), 2) +
-                   std::cos(d1) * std::cos(d2) * std::pow(std::sin((a2 - a1) / 2), 2);
-  return 2 * std::asin(std::sqrt(h)) / radians_per_degree * 3600e6;
-}
-
-// libnova's own places, as where the tables cannot be taken, give the program's
-// places within 2 microarcseconds and 5e-12 AU over 7 years. libnova sums at a
-// node's Julian day, whose last bit is 40 microseconds (in which the Earth moves
-// 8e-12 AU, 5 microarcseconds seen at Venus' nearest, and Mercury as much
-// again), and its places are moved back to the nodes' own instants; what is
-// left is how the sums round: libnova adds each term onto a mean motion of
-// thousands of radians, the program's sums add the mean motion last.
-TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
-  const double start = 2460676.5;  // 2025 January 1
-  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
-    astro::precise::Ephemeris own(planet);
-    std::vector<astro::ApparentPlace> places;
-    for (int i = 0; i < 2000; ++i) {
-      places.push_back(own.place(start + 1.3 * i));
-    }
-    astro::vsop87::use_libnova_only(true);
-    astro::precise::Ephemeris libnova(planet);
-    for (int i = 0; i < 2000; ++i) {
-      const astro::ApparentPlace place = libnova.place(start + 1.3 * i);
-      const astro::ApparentPlace& expected = places[static_cast<std::size_t>(i)];
-      ASSERT_LT(separation_microarcseconds(place, expected), 2) << planet << " " << i;
-      ASSERT_NEAR(place.geocentric_distance, expected.geocentric_distance, 5e-12)
-          << planet << " " << i;
-      ASSERT_NEAR(place.phase_angle, expected.phase_angle, 2e-6 / 3600) << planet << " " << i;
-      ASSERT_NEAR(place.magnitude, expected.magnitude, 1e-10) << planet << " " << i;
-    }
-    astro::vsop87::use_libnova_only(false);
-  }
-}
 
 // The nodes summed together are the places summed one by one, within what the
 // two summations' instants differ by (above: Mercury at perihelion moves 5e-11
@@ -189,7 +164,7 @@ TEST(Nodes, TogetherAreThePlacesOneByOne) {
 // Every planet's object on its own thread at once, two of each, the Earth's
 // series shared by all: the places one object alone gives, bit for bit. The
 // threads run first, so where this test has its own process (ctest) they also
-// take the tables and make the node offsets at once.
+// make the node offsets at once.
 TEST(Threads, EveryPlanetAtOnceGivesThePlacesOfEachAlone) {
   constexpr int days = 120;
   const double start = 2457023.5;  // 2015 January 1
