@@ -2,11 +2,13 @@
 #include "app/day.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <utility>
 
 #include "astro/calendar.h"
+#include "astro/moon.h"
 
 namespace tarvo {
 
@@ -34,6 +36,38 @@ double julian_day_after(const DaySpan& span, const LoopDate& previous, double pr
   const bool reform_month = date.year == 1582 && date.month == 10;
   const bool midnight = span.offset_hours_1 == 0 && span.offset_hours_2 == 0;
   return same_month && !reform_month && midnight ? previous_jd + 1 : julian_day_of(span, date, 0);
+}
+
+// The spacing of the track a day's search interpolates: the Moon moves 13
+// degrees a day, and its 4-day segments of 8 nodes keep its geocentric vector
+// within a few metres of its theory (its shortest terms have periods of
+// days); the Sun and the planets take the planets' spacing.
+astro::TrackSpacing event_track_spacing(Body body) {
+  return body == moon_body ? astro::TrackSpacing{4, 8} : astro::planet_track_spacing;
+}
+
+// The Sun's apparent semidiameter at 1 AU, degrees: 959.63", Auwers's.
+// Reference: The Astronomical Almanac (the solar radius 696000 km).
+constexpr double sun_semidiameter_at_one_au = 959.63 / 3600;
+// The Earth's equatorial radius, km (WGS84), and the astronomical unit, km.
+constexpr double earth_radius_km = 6378.137;
+constexpr double km_per_au = 149597870.7;
+
+// The altitude (degrees, airless) of a body's centre when its upper limb
+// rises or sets: the standard 34' of refraction below the horizon, less the
+// semidiameter for the Sun and the Moon, as the U.S. Naval Observatory
+// defines their risings and settings. `distance`: the body's geocentric
+// distance (AU) at the day's middle. The Moon's is its topocentric
+// semidiameter on the horizon, seen from sqrt(d^2 - a^2) away (a the Earth's
+// radius); each rising and setting is then taken to its own.
+double rise_set_horizon(Body body, double distance) {
+  if (body == sun_body) return astro::standard_horizon - sun_semidiameter_at_one_au / distance;
+  if (body == moon_body) {
+    const double km = distance * km_per_au;
+    return astro::standard_horizon -
+           astro::moon::semidiameter(std::sqrt(km * km - earth_radius_km * earth_radius_km));
+  }
+  return astro::standard_horizon;
 }
 
 }  // namespace
@@ -149,8 +183,69 @@ DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
         return source->equation_of_the_equinoxes(julian_day);
       };
     }
-    search_ = std::make_unique<astro::RiseSetSearch>(*span.site, std::move(body));
+    search_ = std::make_unique<astro::RiseSetSearch>(*span.site, std::move(body),
+                                                     event_track_spacing(span.planet));
   }
+}
+
+// The day's events: the rising, transit and setting of the body (by the upper
+// limb for the Sun and the Moon) and for the Sun its twilights, in time order.
+astro::HorizonDay DaySequence::events_of(double day_start) {
+  const Body body = span_.planet;
+  if (body != sun_body && body != moon_body) return search_->day(day_start);
+  astro::ApparentPlace middle{};
+  const double noon = day_start + 0.5;
+  event_places_->compute(std::span(&noon, 1), std::span(&middle, 1));
+  const double horizon = rise_set_horizon(body, middle.geocentric_distance);
+  astro::HorizonDay day = search_->day(day_start, horizon);
+  if (body == moon_body) {
+    // Each rising and setting at the Moon's semidiameter from the site then:
+    // one Newton step on the altitude, whose rate comes from a minute around.
+    constexpr double step = 30.0 / 86400;  // days
+    for (int i = 0; i < day.count; ++i) {
+      astro::HorizonEvent& event = day.events[static_cast<std::size_t>(i)];
+      if (event.kind == astro::HorizonEventKind::transit) continue;
+      const astro::TopocentricPlace at = search_->place(day_start, event.julian_day);
+      const double wanted =
+          astro::standard_horizon - astro::moon::semidiameter(at.distance * km_per_au);
+      const double rate = (search_->place(day_start, event.julian_day + step).altitude -
+                           search_->place(day_start, event.julian_day - step).altitude) /
+                          (2 * step);
+      if (rate == 0 || !std::isfinite(rate)) continue;
+      event.julian_day += (wanted - at.altitude) / rate;
+      const astro::TopocentricPlace moved = search_->place(day_start, event.julian_day);
+      event.altitude = moved.altitude;
+      event.azimuth = moved.azimuth;
+    }
+  }
+  if (body == sun_body) {
+    struct Twilight {
+      double horizon;
+      astro::HorizonEventKind dawn, dusk;
+    };
+    constexpr Twilight twilights[] = {
+        {astro::civil_twilight, astro::HorizonEventKind::civil_dawn,
+         astro::HorizonEventKind::civil_dusk},
+        {astro::nautical_twilight, astro::HorizonEventKind::nautical_dawn,
+         astro::HorizonEventKind::nautical_dusk},
+        {astro::astronomical_twilight, astro::HorizonEventKind::astronomical_dawn,
+         astro::HorizonEventKind::astronomical_dusk},
+    };
+    for (const Twilight& twilight : twilights) {
+      const astro::HorizonDay found = search_->day(day_start, twilight.horizon);
+      for (int i = 0; i < found.count && day.count < astro::HorizonDay::capacity; ++i) {
+        astro::HorizonEvent event = found.events[static_cast<std::size_t>(i)];
+        if (event.kind == astro::HorizonEventKind::transit) continue;
+        event.kind = event.kind == astro::HorizonEventKind::rise ? twilight.dawn : twilight.dusk;
+        day.events[static_cast<std::size_t>(day.count++)] = event;
+      }
+    }
+  }
+  std::sort(day.events.begin(), day.events.begin() + day.count,
+            [](const astro::HorizonEvent& a, const astro::HorizonEvent& b) {
+              return a.julian_day < b.julian_day;
+            });
+  return day;
 }
 
 DaySequence::~DaySequence() = default;
@@ -244,7 +339,7 @@ void DaySequence::compute_batch() {
         filled = i;
         break;
       }
-      batch_[i].horizon = search_->day(batch_[i].julian_day);
+      batch_[i].horizon = events_of(batch_[i].julian_day);
     }
   }
   if (filled < count) {

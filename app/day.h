@@ -50,7 +50,7 @@ struct Day {
 // last its theory covers). A span of whole days has all its seconds 0 but the
 // last's, which takes the whole last day.
 struct DaySpan {
-  astro::PlanetIndex planet = 3;  // 1..7
+  Body planet = 3;  // the body: a planet 1..7, sun_body or moon_body (app/planets.h)
   LoopDate start;
   std::int64_t step = 1;  // days; with step_seconds, 0 or more, else 1 or more
   std::int64_t days = std::numeric_limits<std::int64_t>::max();
@@ -130,6 +130,7 @@ class DaySequence {
 
  private:
   void compute_batch();
+  astro::HorizonDay events_of(double day_start);
 
   DaySpan span_;
   const Theory* theory_;

@@ -111,7 +111,7 @@ struct DayLines::Cursor {
 };
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, const LineFormat& format)
-    : format_(format), planet_name_(planet_name_of(span.planet)) {
+    : format_(format), planet_name_(body_name_of(span.planet)) {
   const int workers = worker_count(computation);
   // A start the theory does not cover (a typed day past its month's end) is
   // the sequence's to end.

@@ -34,7 +34,8 @@ const std::string_view usage_text =
     "Cu -p si -d programul scrie liniile zilelor fara titlu si fara dialog:\n"
     "  -p, --planet=PLANETA  1 la 7, sau numele in romana ori in engleza, cu orice\n"
     "                        fel de litere: Mercur (Mercury), Venus, Marte (Mars),\n"
-    "                        Jupiter, Saturn, Uranus, Neptun (Neptune)\n"
+    "                        Jupiter, Saturn, Uranus, Neptun (Neptune), Soare\n"
+    "                        (Sun), Luna (Moon, doar cu teoria precisa)\n"
     "  -d, --date=DATA       ziua de start, AN-LL-ZZ (-0044-03-15) sau Z.L.AN,\n"
     "                        anul de la -32768 la 32767, fiecare al patrulea bisect;\n"
     "                        cu ora in TU: AN-LL-ZZTHH:MM[:SS][Z], liniile arata ora\n"
@@ -286,7 +287,7 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 Reading<astro::PlanetIndex> read_planet(std::string_view text) {
-  const char* why = "1 la 7, sau Mercur, Venus, Marte, Jupiter, Saturn, Uranus, Neptun";
+  const char* why = "1 la 7, sau Mercur, Venus, Marte, Jupiter, Saturn, Uranus, Neptun, Soare, Luna";
   int number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error == std::errc{} && end == text.data() + text.size()) {
@@ -295,8 +296,8 @@ Reading<astro::PlanetIndex> read_planet(std::string_view text) {
     }
     return {static_cast<astro::PlanetIndex>(number), {}};
   }
-  for (std::size_t i = 0; i < planet_names.size(); ++i) {
-    if (same_letters(text, planet_names[i]) || same_letters(text, planet_english_names[i])) {
+  for (std::size_t i = 0; i < body_names.size(); ++i) {
+    if (same_letters(text, body_names[i]) || same_letters(text, body_english_names[i])) {
       return {static_cast<astro::PlanetIndex>(i + 1), {}};
     }
   }
@@ -477,6 +478,12 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
                        loop_day_number(run.start) * seconds_per_day + run.start_second) {
     return complaint("tarvo: valoare gresita pentru " + seen.until + ": " +
                      quoted(seen.until_text) + " (ultima zi este inaintea datei de start)\n");
+  }
+  if (!line.computation.theory->has(run.planet)) {
+    return complaint("tarvo: optiunea " + seen.planet + " cere " +
+                     std::string(body_name_of(run.planet)) + ", pe care " +
+                     std::string(line.computation.theory->notice_name()) +
+                     " nu o calculeaza; teoria precisa o calculeaza (-t precise)\n");
   }
   if (const TheoryRange range = line.computation.theory->range();
       loop_date_after(range.first, line.run.start) || loop_date_after(line.run.start, range.last)) {

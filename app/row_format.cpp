@@ -98,6 +98,18 @@ std::string_view event_name(astro::HorizonEventKind kind) {
       return "transit";
     case astro::HorizonEventKind::set:
       return "set";
+    case astro::HorizonEventKind::civil_dawn:
+      return "civil_dawn";
+    case astro::HorizonEventKind::nautical_dawn:
+      return "nautical_dawn";
+    case astro::HorizonEventKind::astronomical_dawn:
+      return "astronomical_dawn";
+    case astro::HorizonEventKind::civil_dusk:
+      return "civil_dusk";
+    case astro::HorizonEventKind::nautical_dusk:
+      return "nautical_dusk";
+    case astro::HorizonEventKind::astronomical_dusk:
+      return "astronomical_dusk";
   }
   return "";
 }
@@ -110,6 +122,15 @@ std::string_view event_words(astro::HorizonEventKind kind) {
       return "culm.";
     case astro::HorizonEventKind::set:
       return "apus";
+    case astro::HorizonEventKind::civil_dawn:
+    case astro::HorizonEventKind::civil_dusk:
+      return "civ.";
+    case astro::HorizonEventKind::nautical_dawn:
+    case astro::HorizonEventKind::nautical_dusk:
+      return "naut.";
+    case astro::HorizonEventKind::astronomical_dawn:
+    case astro::HorizonEventKind::astronomical_dusk:
+      return "astr.";
   }
   return "";
 }
@@ -163,13 +184,34 @@ std::string event_time(double julian_day, double day_start, bool local_time) {
 // The day's events on one line: each with its time and, with three or fewer,
 // the azimuth of a rising or a setting and the altitude of a transit, in whole
 // degrees; or that the body stays up or down all day.
+//
+// The Sun's twilights follow, the dawns and then the dusks, each in time
+// order: "  zori: astr. 03:40 naut. 04:15 civ. 04:50  amurg: civ. 18:25 ...".
 std::string events_text(const Day& day, bool local_time) {
   const astro::HorizonDay& horizon = day.horizon;
   std::string text;
-  const bool roomy = horizon.count <= 3;
+  const auto is_dawn = [](astro::HorizonEventKind kind) {
+    return kind == astro::HorizonEventKind::civil_dawn ||
+           kind == astro::HorizonEventKind::nautical_dawn ||
+           kind == astro::HorizonEventKind::astronomical_dawn;
+  };
+  const auto is_dusk = [](astro::HorizonEventKind kind) {
+    return kind == astro::HorizonEventKind::civil_dusk ||
+           kind == astro::HorizonEventKind::nautical_dusk ||
+           kind == astro::HorizonEventKind::astronomical_dusk;
+  };
+  int own = 0;  // the risings, transits and settings
+  for (int i = 0; i < horizon.count; ++i) {
+    const astro::HorizonEventKind kind = horizon.events[static_cast<std::size_t>(i)].kind;
+    if (!is_dawn(kind) && !is_dusk(kind)) ++own;
+  }
+  const bool roomy = own <= 3;
+  bool first = true;
   for (int i = 0; i < horizon.count; ++i) {
     const astro::HorizonEvent& event = horizon.events[static_cast<std::size_t>(i)];
-    text += i == 0 ? " " : "  ";
+    if (is_dawn(event.kind) || is_dusk(event.kind)) continue;
+    text += first ? " " : "  ";
+    first = false;
     text += event_words(event.kind);
     text += ' ';
     text += event_time(event.julian_day, day.julian_day, local_time);
@@ -183,12 +225,25 @@ std::string events_text(const Day& day, bool local_time) {
       text += value;
     }
   }
-  const char* gap = horizon.count > 0 ? "  " : " ";
+  const char* gap = own > 0 ? "  " : " ";
   if (horizon.up_all_day) text.append(gap).append("deasupra orizontului toata ziua");
   if (horizon.down_all_day) text.append(gap).append("sub orizont toata ziua");
   // A day with a rising or a setting elsewhere, none in this one.
-  if (horizon.count == 0 && !horizon.up_all_day && !horizon.down_all_day) {
+  if (own == 0 && !horizon.up_all_day && !horizon.down_all_day) {
     text += " fara rasarit, culminatie sau apus";
+  }
+  for (const bool dawns : {true, false}) {
+    bool named = false;
+    for (int i = 0; i < horizon.count; ++i) {
+      const astro::HorizonEvent& event = horizon.events[static_cast<std::size_t>(i)];
+      if (!(dawns ? is_dawn(event.kind) : is_dusk(event.kind))) continue;
+      if (!named) text += dawns ? "  zori:" : "  amurg:";
+      named = true;
+      text += ' ';
+      text += event_words(event.kind);
+      text += ' ';
+      text += event_time(event.julian_day, day.julian_day, local_time);
+    }
   }
   return text;
 }

@@ -8,6 +8,7 @@
 
 #include "astro/delta_t.h"
 #include "astro/lanes.h"
+#include "astro/moon.h"
 #include "astro/precise.h"
 #include "astro/sun.h"
 
@@ -63,6 +64,25 @@ class ClassicalPlaces final : public PlaceSource {
   DayPath path_;
 };
 
+// The classical Sun (astro/sun.h): its right ascension, declination and
+// radius vector, of the mean equator and equinox of date; seen full, with the
+// magnitude of its distance.
+class ClassicalSunPlaces final : public PlaceSource {
+ public:
+  DayPath path() const override { return DayPath::doubles; }
+  std::size_t compute(std::span<const double> julian_days,
+                      std::span<astro::ApparentPlace> places) override {
+    constexpr double hours_per_radian = 12 / 3.141592653589793238462643;
+    constexpr double degrees_per_radian = 180 / 3.141592653589793238462643;
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      const astro::SolarTheory sun = astro::solar_theory(julian_days[i]);
+      places[i] = {sun.right_ascension * hours_per_radian, sun.declination * degrees_per_radian, 0,
+                   astro::precise::sun_magnitude(sun.radius_vector), sun.radius_vector};
+    }
+    return julian_days.size();
+  }
+};
+
 class Classical final : public Theory {
  public:
   std::string_view name() const override { return "classic"; }
@@ -83,8 +103,10 @@ class Classical final : public Theory {
   // cache, is the slower side: about five workers keep it busy, at some
   // 130 ns a day to compute and format.
   int worker_cap() const override { return 6; }
-  std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
-                                      std::optional<DayPath> path) const override {
+  // The planets and the Sun; its Moon would be arcminutes off, not worth a place.
+  bool has(Body body) const override { return is_planet(body) || body == sun_body; }
+  std::unique_ptr<PlaceSource> places(Body planet, std::optional<DayPath> path) const override {
+    if (planet == sun_body) return std::make_unique<ClassicalSunPlaces>();
     DayPath taken = path.value_or(best_day_path());
     if (taken == DayPath::lanes && !astro::lanes_available()) taken = DayPath::doubles;
     return std::make_unique<ClassicalPlaces>(planet, taken);
@@ -120,6 +142,42 @@ class PrecisePlaces final : public PlaceSource {
   astro::precise::Ephemeris ephemeris_;
 };
 
+class PreciseSunPlaces final : public PlaceSource {
+ public:
+  DayPath path() const override { return DayPath::doubles; }
+  std::size_t compute(std::span<const double> julian_days,
+                      std::span<astro::ApparentPlace> places) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      places[i] = sun_.place(julian_days[i]);
+    }
+    return julian_days.size();
+  }
+
+ private:
+  astro::precise::SunEphemeris sun_;
+};
+
+// The Moon of ELP 2000-82B on its segments (astro/moon.h), its apparent place
+// of date from the Earth's centre.
+class PreciseMoonPlaces final : public PlaceSource {
+ public:
+  DayPath path() const override { return DayPath::doubles; }
+  std::size_t compute(std::span<const double> julian_days,
+                      std::span<astro::ApparentPlace> places) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      const astro::moon::MoonPlace moon = astro::moon::apparent_place_at_ut(moon_, julian_days[i]);
+      places[i] = {moon.right_ascension, moon.declination, moon.phase_angle, moon.magnitude,
+                   moon.geocentric_distance};
+    }
+    return julian_days.size();
+  }
+
+ private:
+  astro::moon::Track moon_;
+};
+
 class Precise final : public Theory {
  public:
   std::string_view name() const override { return "precise"; }
@@ -140,8 +198,10 @@ class Precise final : public Theory {
   std::int64_t block_days() const override { return 84 * astro::lane_count; }
   // The writer is far from busy: the cores are the limit.
   int worker_cap() const override { return 32; }
-  std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
-                                      std::optional<DayPath>) const override {
+  bool has(Body body) const override { return body >= 1 && body <= last_body; }
+  std::unique_ptr<PlaceSource> places(Body planet, std::optional<DayPath>) const override {
+    if (planet == sun_body) return std::make_unique<PreciseSunPlaces>();
+    if (planet == moon_body) return std::make_unique<PreciseMoonPlaces>();
     return std::make_unique<PrecisePlaces>(planet);
   }
 };

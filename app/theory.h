@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/loop_calendar.h"
+#include "app/planets.h"
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/observer.h"
@@ -30,7 +31,7 @@ struct TheoryRange {
   LoopDate last;
 };
 
-// Where a sequence's places come from: one planet, by one theory, on one
+// Where a sequence's places come from: one body, by one theory, on one
 // path. Each sequence (and so each worker thread) has its own; it may keep
 // what it worked out for the days before (segments, a carried state).
 class PlaceSource {
@@ -73,10 +74,11 @@ class Theory {
   // Days a worker computes at a time, and the most workers that pay.
   virtual std::int64_t block_days() const = 0;
   virtual int worker_cap() const = 0;
-  // The places of `planet` (1..7); `path` chooses the classical theory's path
-  // (nullopt: the fastest here), which another theory may not have.
-  virtual std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
-                                              std::optional<DayPath> path) const = 0;
+  // Whether it gives the places of `body` (a planet, the Sun, the Moon).
+  virtual bool has(Body body) const = 0;
+  // The places of `body`, one it has; `path` chooses the classical theory's
+  // path (nullopt: the fastest here), which another theory may not have.
+  virtual std::unique_ptr<PlaceSource> places(Body body, std::optional<DayPath> path) const = 0;
 };
 
 // The classical low-precision theory, the default, and the precise one.

@@ -279,4 +279,65 @@ ApparentVector Ephemeris::apparent(double julian_day_ut) {
   return result;
 }
 
+double sun_magnitude(double distance) {
+  constexpr double at_one_au = -26.74;
+  return at_one_au + 5 * std::log10(distance);
+}
+
+SunEphemeris::SunEphemeris(Series series)
+    : earth_(detail::heliocentric_sampler(0, spacing(3).earth_days, spacing(3).earth_nodes),
+             spacing(3).earth_days, spacing(3).earth_nodes, series),
+      sun_velocity_(detail::sun_velocity_sampler(series), 512, 32, series),
+      nutation_(detail::nutation_sampler(40, 32), 40, 32, series, 2) {}
+
+ApparentPlace SunEphemeris::place(double julian_day_ut) {
+  return apparent(julian_day_ut).place;
+}
+
+ApparentVector SunEphemeris::apparent(double julian_day_ut) {
+  const double year = decimal_year(julian_day_ut);
+  const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
+
+  Vector earth{};       // AU, heliocentric, ICRS axes
+  Vector earth_rate{};  // AU/day
+  earth_.at(tt, earth, &earth_rate);
+  Vector sun_velocity{};  // AU/day, barycentric
+  sun_velocity_.at(tt, sun_velocity, nullptr);
+
+  // Light time: from the Earth at tt to the Sun at tt - tau, the Sun's centre
+  // moved back along its barycentric velocity: -earth - sun_velocity tau.
+  Vector toward{};
+  double tau = 0;  // days
+  constexpr int most_iterations = 10;
+  constexpr double tolerance = 1e-12;  // days
+  for (int i = 0; i < most_iterations; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) toward[c] = -earth[c] - sun_velocity[c] * tau;
+    const double next = norm(toward) / light_day;
+    const bool settled = std::abs(next - tau) < tolerance;
+    tau = next;
+    if (settled) break;
+  }
+  const double distance = norm(toward);  // AU
+  const Vector earth_velocity = {earth_rate[0] + sun_velocity[0], earth_rate[1] + sun_velocity[1],
+                                 earth_rate[2] + sun_velocity[2]};  // AU/day, barycentric
+  const Vector apparent_direction = aberrated(unit(toward), earth_velocity, norm(earth));
+  Vector angles{};  // radians: nutation in longitude, in obliquity
+  nutation_.at(tt, angles, nullptr);
+  double mean_obliquity = 0;  // radians
+  const Vector of_date =
+      to_true_equator_and_equinox(apparent_direction, tt, angles[0], angles[1], &mean_obliquity);
+  double ra = 0, dec = 0;  // radians
+  double in[3] = {of_date[0], of_date[1], of_date[2]};
+  eraC2s(in, &ra, &dec);
+
+  constexpr double hours_per_radian = 12 / M_PI;
+  ApparentVector result{};
+  result.place = ApparentPlace{eraAnp(ra) * hours_per_radian, dec / radians_per_degree, 0,
+                               sun_magnitude(distance), distance};
+  result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
+  result.terrestrial_time = tt;
+  result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
+  return result;
+}
+
 }  // namespace astro::precise

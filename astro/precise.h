@@ -112,6 +112,41 @@ class Ephemeris {
   detail::Track nutation_;
 };
 
+// The apparent place of the Sun, day after day, from the same chain as a
+// planet's (Ephemeris::place): the Earth's VSOP87 series reversed (the Sun
+// seen from the Earth's centre), on the Earth's track of 32 days and 18 nodes;
+// light time, the Sun at its barycentric place tau earlier, moved back by its
+// barycentric velocity (8 minutes of it, some 100 m); the annual aberration;
+// precession and nutation to the true equator and equinox of date. The Sun's
+// deflection of light does not apply to the Sun's own light: it bends the
+// light of what lies behind the Sun, and eraLdsun itself falls to zero at the
+// Sun's centre.
+//   right_ascension      hours, 0 up to 24
+//   declination          degrees
+//   phase_angle          0: the Earth sees the lit side
+//   magnitude            V = -26.74 + 5 log10(distance / 1 AU)
+//   geocentric_distance  AU, light-time corrected
+// The magnitude: the Sun's apparent visual magnitude at 1 AU, -26.74, dimmed
+// by the square of the distance.
+// Reference:
+//   Allen, C. W., Astrophysical Quantities, 3rd ed. (1973), section 78
+//   (V = -26.74 at the mean distance).
+// One object per thread, as an Ephemeris. Undefined outside covers().
+class SunEphemeris {
+ public:
+  explicit SunEphemeris(Series series = Series::interpolated);
+  ApparentPlace place(double julian_day_ut);
+  ApparentVector apparent(double julian_day_ut);
+
+ private:
+  detail::Track earth_;
+  detail::Track sun_velocity_;
+  detail::Track nutation_;
+};
+
+// The Sun's apparent visual magnitude at `distance` AU from the observer.
+double sun_magnitude(double distance);
+
 // The segment length (days) and node count of planet 1..7's track, and of the
 // Earth's track that goes with it.
 struct Spacing {

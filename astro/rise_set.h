@@ -21,7 +21,27 @@ namespace astro {
 //   Applications Department, "Rise, Set, and Twilight Definitions".
 inline constexpr double standard_horizon = -34.0 / 60;
 
-enum class HorizonEventKind { rise, transit, set };
+// A rising, a transit, a setting; and for the Sun the twilights: its centre
+// at -6, -12 and -18 degrees (airless) in the morning (dawn) and the evening
+// (dusk), the civil, nautical and astronomical twilights.
+// Reference: U.S. Naval Observatory, Astronomical Applications Department,
+// "Rise, Set, and Twilight Definitions".
+enum class HorizonEventKind {
+  rise,
+  transit,
+  set,
+  civil_dawn,
+  nautical_dawn,
+  astronomical_dawn,
+  civil_dusk,
+  nautical_dusk,
+  astronomical_dusk,
+};
+
+// The Sun's centre at each twilight's start or end, degrees, airless.
+inline constexpr double civil_twilight = -6;
+inline constexpr double nautical_twilight = -12;
+inline constexpr double astronomical_twilight = -18;
 
 struct HorizonEvent {
   HorizonEventKind kind;
@@ -34,7 +54,8 @@ struct HorizonEvent {
 // or transits) when the body's day is shorter than 24 h, and none when it is
 // longer or the body stays on one side of the horizon.
 struct HorizonDay {
-  static constexpr int capacity = 12;  // far above the six a planet can have
+  // Far above the six a planet can have, and the Sun's nine with its twilights.
+  static constexpr int capacity = 16;
   std::array<HorizonEvent, capacity> events{};
   int count = 0;
   // Neither set when the day has a rising or a setting; otherwise the one that

@@ -95,6 +95,7 @@ struct LinesCase {
   std::int64_t stop_after;      // lines taken before the caller stops
   std::int64_t expected_lines;  // lines written
   SequenceEnd expected_end;     // none when the caller stopped first
+  const Theory* theory = &classic_theory();
 };
 
 constexpr std::int64_t endless = INT64_MAX;
@@ -227,6 +228,25 @@ const LinesCase lines_cases[] = {
      endless,
      4000,
      SequenceEnd::days_done},
+    {"SunsTwilightsNearThePole",
+     {.planet = sun_body,
+      .start = {2024, 1, 1},
+      .days = 2100,
+      .site = astro::Site{69.65, 18.96, 0},
+      .places = false,
+      .events = true},
+     from_site(LineKind::result_lines, true),
+     endless,
+     2100,
+     SequenceEnd::days_done,
+     &precise_theory()},
+    {"MoonFromASite",
+     {.planet = moon_body, .start = {2024, 1, 1}, .days = 2100, .site = astro::Site{-33.9, 18.4, 0}},
+     from_site(LineKind::csv_rows, false),
+     endless,
+     2100,
+     SequenceEnd::days_done,
+     &precise_theory()},
     {"StopInTheMiddleOfABlock",
      {.planet = 6, .start = {2024, 2, 29}},
      LineKind::result_lines,
@@ -248,7 +268,7 @@ TEST_P(LinesOnThreads, AreTheLinesOfOneThread) {
   if (path == DayPath::lanes && !astro::lanes_available()) {
     GTEST_SKIP() << "this CPU has no AVX2 with FMA";
   }
-  const Computation computation{.path = path};
+  const Computation computation{.theory = c.theory, .path = path};
   const Written one = write_lines(c.span, computation, c.kind, 1, c.stop_after);
   EXPECT_EQ(one.lines, c.expected_lines);
   EXPECT_EQ(one.end, c.expected_end);

@@ -189,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PlanetOutOfRange", {"-p", "8", "-d", "2000-01-01"}, "-p", "8"},
         RefusedCase{"PlanetUnknown", {"--planet=Pluto", "-d", "2000-01-01"}, "--planet", "Pluto"},
         RefusedCase{"PlanetZero", {"-p", "0", "-d", "2000-01-01"}, "-p", "0"},
+        // The Sun and the Moon go by name only: 8 and 9 stay refused.
+        RefusedCase{"PlanetNine", {"-p", "9", "-d", "2000-01-01"}, "-p", "9", "Soare, Luna"},
+        // The classical theory has no Moon: the line says which has.
+        RefusedCase{"MoonOfTheClassicalTheory", {"-p", "luna", "-d", "2000-01-01"}, "-p", "",
+                    "Luna, pe care teoria clasica nu o calculeaza"},
+        RefusedCase{"MoonOfTheClassicalTheoryAsked",
+                    {"-p", "Moon", "-t", "classic", "-d", "2000-01-01"},
+                    "-p",
+                    "",
+                    "-t precise"},
         RefusedCase{"DateMalformed", {"-p", "3", "-d", "2000/01/01"}, "-d", "2000/01/01"},
         RefusedCase{"DateMonthOutOfRange", {"-p", "3", "-d", "2000-13-01"}, "-d", "2000-13-01"},
         RefusedCase{"DateDayPastMonthEnd", {"-p", "3", "-d", "1995-02-29"}, "-d", "1995-02-29"},

@@ -178,5 +178,175 @@ TEST(RiseSetCsv, RowsOfEveryEventInTimeOrderWithinTheirUtDays) {
   }
 }
 
+// The Sun and the Moon as bodies: named in either language and any letter
+// case, on the lines with their names, and in the CSV with a planet's columns.
+struct BodyCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* line_start;  // the first line's name and date
+};
+
+class BodyLines : public ::testing::TestWithParam<BodyCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, BodyLines,
+    ::testing::Values(
+        BodyCase{"SunClassical", {"-p", "SUN", "-d", "2025-03-01", "-n", "3"}, "  Soare  1. 3.2025:"},
+        BodyCase{"SunPrecise", {"-t", "precise", "-p", "Soare", "-d", "2025-03-01", "-n", "3"},
+                 "  Soare  1. 3.2025:"},
+        BodyCase{"MoonPrecise", {"-t", "precise", "-p", "moon", "-d", "2025-03-01", "-n", "3"},
+                 "   Luna  1. 3.2025:"},
+        BodyCase{"MoonRomanian", {"-t", "precise", "-p", "LuNa", "-d", "2025-03-01", "-n", "3"},
+                 "   Luna  1. 3.2025:"}),
+    ByName{});
+
+TEST_P(BodyLines, TakeTheirNamesAndAPlanetsColumns) {
+  const Ran ran = run(GetParam().arguments);
+  ASSERT_EQ(ran.status, 0) << ran.notice;
+  const std::vector<std::string> lines = testing::split_lines(ran.screen, "\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with(GetParam().line_start)) << lines[0];
+  EXPECT_LE(lines[0].size(), 80u) << lines[0];
+}
+
+// The values of the rows: the Sun seen full, its magnitude from its distance;
+// the Moon's phase angle through a month (full on 14 March 2025, new on
+// 29 March), its magnitude Allen's, its distance that of the Moon.
+TEST(BodyCsv, SunAndMoonValuesAsTheirFormulasGiveThem) {
+  for (const char* theory : {"classic", "precise"}) {
+    const Ran ran = run({"-t", theory, "-p", "sun", "-d", "2025-01-01", "-n", "365", "--csv"});
+    ASSERT_EQ(ran.status, 0) << ran.notice;
+    const std::vector<std::string> rows = testing::split_lines(ran.screen, "\n");
+    ASSERT_EQ(rows.size(), 366u);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const std::vector<std::string> f = fields_of(rows[r]);
+      ASSERT_EQ(f.size(), 7u) << rows[r];
+      const double dec = std::stod(f[3]), distance = std::stod(f[6]);
+      EXPECT_EQ(std::stod(f[4]), 0) << rows[r];
+      EXPECT_NEAR(std::stod(f[5]), -26.74 + 5 * std::log10(distance), 1e-12) << rows[r];
+      EXPECT_GT(distance, 0.983) << rows[r];
+      EXPECT_LT(distance, 1.0168) << rows[r];
+      EXPECT_LE(std::fabs(dec), 23.45) << rows[r];
+    }
+    // The solstices: the declination's extremes within a day of 21 June and
+    // 21 December.
+    EXPECT_GT(std::stod(fields_of(rows[172])[3]), 23.43) << rows[172];
+    EXPECT_LT(std::stod(fields_of(rows[355])[3]), -23.43) << rows[355];
+  }
+  const Ran moon =
+      run({"-t", "precise", "-p", "moon", "-d", "2025-03-01", "-s", "6h", "-n", "124", "--csv"});
+  ASSERT_EQ(moon.status, 0) << moon.notice;
+  const std::vector<std::string> rows = testing::split_lines(moon.screen, "\n");
+  ASSERT_EQ(rows.size(), 125u);
+  double least_phase = 180, most_phase = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string> f = fields_of(rows[r]);
+    ASSERT_EQ(f.size(), 7u) << rows[r];
+    const double phase = std::stod(f[4]), magnitude = std::stod(f[5]);
+    const double km = std::stod(f[6]) * 149597870.7;
+    EXPECT_GT(km, 356000) << rows[r];
+    EXPECT_LT(km, 407000) << rows[r];
+    // Allen's law at the Moon's distance; the Sun's, 0.983 to 1.017 AU, within 0.04.
+    const double allen =
+        -12.73 + 0.026 * phase + 4e-9 * std::pow(phase, 4) + 5 * std::log10(km / 384400);
+    EXPECT_NEAR(magnitude, allen, 0.04) << rows[r];
+    least_phase = std::min(least_phase, phase);
+    most_phase = std::max(most_phase, phase);
+  }
+  // In the total eclipse of 14 March the Moon stood within a degree of the
+  // antisolar point; at the new Moon within 5 degrees of the Sun.
+  EXPECT_LT(least_phase, 2.0);
+  EXPECT_GT(most_phase, 175.0);
+}
+
+// The Sun's day at a site: its rising, transit and setting as a planet's,
+// then the twilights; a white night has only the twilights it reaches, the
+// polar day none, the polar night the twilights about its dark noon.
+INSTANTIATE_TEST_SUITE_P(
+    Sun, RiseSetLines,
+    ::testing::Values(
+        EventsCase{"Bucharest",
+                   {"-t", "precise", "-p", "soare", "-d", "2025-03-01", "-n", "1",
+                    "--site=44.43,26.10", "--rise-set"},
+                   {"  Soare  1. 3.2025: rasare 04:52 az  99  culm. 10:27 alt  38  apus 16:03 az "
+                    "260  zori: astr. 03:16 naut. 03:50 civ. 04:23  amurg: civ. 16:32 naut. "
+                    "17:06 astr. 17:40"}},
+        EventsCase{"WhiteNight",
+                   {"-t", "precise", "-p", "sun", "-d", "2025-06-21", "-n", "1", "--site=60,0",
+                    "--rise-set"},
+                   {"  Soare 21. 6.2025: rasare 02:35 az  34  culm. 12:01 alt  53  apus 21:27 az "
+                    "325  zori: civ. 00:49  amurg: civ. 23:14"}},
+        EventsCase{"PolarDay",
+                   {"-t", "precise", "-p", "sun", "-d", "2025-06-21", "-n", "1", "--site=70,0",
+                    "--rise-set"},
+                   {"  Soare 21. 6.2025: culm. 12:01 alt  43  deasupra orizontului toata ziua"}},
+        EventsCase{"PolarNight",
+                   {"-t", "precise", "-p", "sun", "-d", "2025-12-21", "-n", "1", "--site=70,0",
+                    "--rise-set"},
+                   {"  Soare 21.12.2025: culm. 11:58 alt  -3  sub orizont toata ziua  zori: astr. "
+                    "06:45 naut. 08:05 civ. 09:54  amurg: civ. 14:01 naut. 15:50 astr. 17:10"}},
+        EventsCase{"MoonBucharest",
+                   {"-t", "precise", "-p", "luna", "-d", "2025-03-01", "-n", "2",
+                    "--site=44.43,26.10", "--rise-set"},
+                   {"   Luna  1. 3.2025: rasare 05:33 az  91  culm. 11:41 alt  45  apus 18:03 az 273",
+                    "   Luna  2. 3.2025: rasare 05:54 az  81  culm. 12:31 alt  53  apus 19:24 az "
+                    "283"}}),
+    ByName{});
+
+// The rows of the events: each twilight at its depression of the Sun's
+// centre, the risings and settings by the upper limb (the Sun's centre 34'
+// and its semidiameter, 16', below; the Moon's 34' and 15' to 17'), every
+// row in time order, the names those of the CSV.
+TEST(RiseSetCsv, TwilightsAndUpperLimbsAtTheirAltitudes) {
+  for (const char* body : {"sun", "moon"}) {
+    const Ran ran = run({"-t", "precise", "-p", body, "-d", "2025-01-01", "-n", "365",
+                         "--site=55.75,37.62", "--rise-set", "--csv"});
+    ASSERT_EQ(ran.status, 0) << ran.notice;
+    const std::vector<std::string> rows = testing::split_lines(ran.screen, "\n");
+    ASSERT_GT(rows.size(), 700u);
+    std::string last_time;
+    int twilights = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const std::vector<std::string> f = fields_of(rows[r]);
+      ASSERT_EQ(f.size(), 4u) << rows[r];
+      EXPECT_GT(f[0], last_time) << "not in time order: " << rows[r];
+      last_time = f[0];
+      const double altitude = std::stod(f[3]);
+      struct Depth {
+        const char* name;
+        double altitude;
+      };
+      bool twilight = false;
+      for (const Depth& depth : {Depth{"civil_dawn", -6}, Depth{"civil_dusk", -6},
+                                 Depth{"nautical_dawn", -12}, Depth{"nautical_dusk", -12},
+                                 Depth{"astronomical_dawn", -18}, Depth{"astronomical_dusk", -18}}) {
+        if (f[1] != depth.name) continue;
+        twilight = true;
+        EXPECT_EQ(std::string(body), "sun") << rows[r];
+        EXPECT_NEAR(altitude, depth.altitude, 5e-4) << rows[r];
+      }
+      if (twilight) {
+        ++twilights;
+        continue;
+      }
+      ASSERT_TRUE(f[1] == "rise" || f[1] == "transit" || f[1] == "set") << rows[r];
+      if (f[1] == "transit") continue;
+      if (std::string(body) == "sun") {
+        EXPECT_GT(altitude, -34.0 / 60 - 16.3 / 60) << rows[r];
+        EXPECT_LT(altitude, -34.0 / 60 - 15.7 / 60) << rows[r];
+      } else {
+        EXPECT_GT(altitude, -34.0 / 60 - 16.8 / 60) << rows[r];
+        EXPECT_LT(altitude, -34.0 / 60 - 14.6 / 60) << rows[r];
+      }
+    }
+    // At 55.75 N the astronomical twilight lasts all night for weeks around
+    // the June solstice: fewer than six a day over the year.
+    if (std::string(body) == "sun") {
+      EXPECT_GT(twilights, 300 * 6);
+      EXPECT_LT(twilights, 365 * 6);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::faults
