@@ -57,6 +57,23 @@ class ClassicalPlaces final : public PlaceSource {
     return count;
   }
 
+  // In doubles, whatever the path: a CSV row, the one that shows these, takes
+  // the doubles.
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      const double julian_day = julian_days[i];
+      const astro::SunPlace sun = astro::solar_position(julian_day);
+      astro::ElementTables tables{};
+      astro::mean_elements(julian_day, planet_, tables);
+      const astro::PlanetElements elements = astro::planet_slot(tables, planet_);
+      places[i] = astro::apparent_place(elements, julian_day, sun, planet_);
+      sky[i] = astro::classical_sky(places[i], sun, julian_day, planet_);
+    }
+    return julian_days.size();
+  }
+
  private:
   astro::PlanetIndex planet_;
   DayPath path_;
@@ -73,6 +90,7 @@ class Classical final : public Theory {
   double last_instant() const override { return std::numeric_limits<double>::infinity(); }
   // Its places are of the mean equator and equinox of date: no nutation.
   astro::Equator equator() const override { return astro::Equator::mean_of_date; }
+  bool has_light_time() const override { return false; }
   // A whole number of lane batches, so that a block's days meet the lanes in
   // the groups of a run on one thread, and enough that a block (some 250 µs
   // of work) outweighs handing it over: waking a worker that waits for a
@@ -94,7 +112,7 @@ class Classical final : public Theory {
 // segments it interpolates), so each instant asks it in turn.
 class PrecisePlaces final : public PlaceSource {
  public:
-  explicit PrecisePlaces(astro::PlanetIndex planet) : ephemeris_(planet) {}
+  explicit PrecisePlaces(astro::PlanetIndex planet) : planet_(planet), ephemeris_(planet) {}
   DayPath path() const override { return DayPath::doubles; }
 
   std::size_t compute(std::span<const double> julian_days,
@@ -106,7 +124,20 @@ class PrecisePlaces final : public PlaceSource {
     return julian_days.size();
   }
 
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      const astro::precise::Sighting sighted = ephemeris_.sighting(julian_days[i]);
+      places[i] = sighted.apparent.place;
+      sky[i] = astro::precise::sky_quantities(sighted, planet_);
+    }
+    return julian_days.size();
+  }
+
  private:
+  astro::PlanetIndex planet_;
   astro::precise::Ephemeris ephemeris_;
 };
 
@@ -122,6 +153,7 @@ class Precise final : public Theory {
   double first_instant() const override { return astro::precise::first_julian_day; }
   double last_instant() const override { return astro::precise::last_julian_day + 1; }
   astro::Equator equator() const override { return astro::Equator::true_of_date; }
+  bool has_light_time() const override { return true; }
   // A precise day costs forty times a classical one, so its blocks are
   // shorter, and long enough that the segments a worker fits for a block
   // (the planet's, the Earth's, the nutation's) mostly serve days of its
