@@ -197,26 +197,46 @@ def section(args, horizons, de405_results):
         out.append(f"| {measure.NAMES[planet]} | {m['rows']} | {m['behind']} |"
                    f" {m['astrometric']:.3f} |"
                    f" {m['elongation']:.3f} | {m['longitude']:.3f} | {m['latitude']:.3f} |"
-                   f" {m['fraction']:.1e} | {m['distance']:.2e} | {m['light_time']:.4f} |"
+                   f" {m['fraction']:.1e} | {m['distance']:.3e} | {m['light_time']:.4f} |"
                    f" {m['constellation']} |")
     out.append("")
     out.append("Goals: the astrometric place, elongation and ecliptic place within 1\" (3.5\""
                " for Uranus and Neptune), the diameter within 0.01\", the illuminated fraction"
                " within 1e-5, r within 2e-6 AU (1e-4 AU for Uranus and Neptune), the"
                " constellation right in every row.")
+    failures = missed(horizons, de405_results)
+    out.append("")
+    out.append("Missed: " + (", ".join(failures) if failures else "none") + ".")
+    out.append("")
+    out.append("The distance from the Sun is the theory's own: VSOP87's heliocentric radius"
+               " vector (libnova's series) where the light left the planet, the same vector the"
+               " places are reduced from. Where it misses, the difference is VSOP87's against"
+               " DE405 and follows the planet's orbit (Saturn's swings with its 29.5-year"
+               " period, Neptune's grows over the century); the places above show that"
+               " the chain takes it as it is.")
     return "\n".join(out) + "\n"
 
 
 def missed(horizons, de405_results):
     failures = []
     for planet, _, place, diameter in horizons:
-        if place > ANGLE_GOAL[planet] or diameter > DIAMETER_GOAL:
-            failures.append(f"{measure.NAMES[planet]} against Horizons")
+        name = measure.NAMES[planet]
+        if place > ANGLE_GOAL[planet]:
+            failures.append(f"{name}'s astrometric place against Horizons")
+        if diameter > DIAMETER_GOAL:
+            failures.append(f"{name}'s diameter against Horizons")
     for planet, m in de405_results.items():
-        angles = max(m["astrometric"], m["elongation"], m["longitude"], m["latitude"])
-        if (angles > ANGLE_GOAL[planet] or m["fraction"] > FRACTION_GOAL
-                or m["distance"] > DISTANCE_GOAL[planet] or m["constellation"] > 0):
-            failures.append(f"{measure.NAMES[planet]} against DE405")
+        name = measure.NAMES[planet]
+        for key, words in (("astrometric", "astrometric place"), ("elongation", "elongation"),
+                           ("longitude", "ecliptic longitude"), ("latitude", "ecliptic latitude")):
+            if m[key] > ANGLE_GOAL[planet]:
+                failures.append(f"{name}'s {words} against DE405")
+        if m["fraction"] > FRACTION_GOAL:
+            failures.append(f"{name}'s illuminated fraction against DE405")
+        if m["distance"] > DISTANCE_GOAL[planet]:
+            failures.append(f"{name}'s r against DE405 ({m['distance']:.3e} AU)")
+        if m["constellation"] > 0:
+            failures.append(f"{name}'s constellation in {m['constellation']} rows")
     return failures
 
 

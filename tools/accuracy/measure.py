@@ -398,7 +398,7 @@ def draw_plot(results, theories, path, span_text):
 
 # Sections of the page that other tools write (tools/accuracy/moon.py), kept
 # as they are when this one writes the page again.
-KEPT_SECTIONS = ("## The Moon against JPL DE405",)
+KEPT_SECTIONS = ("## The Moon against JPL DE405", "## The CSV's columns against Horizons and DE405")
 
 
 def kept_sections(path):
