@@ -226,6 +226,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"InteractiveProgram", {"--columns=date"}, {"cere optiunile -p si -d"}}),
     tarvo::testing::ByName{});
 
+// The results file keeps its lines whatever the table's columns: those of a
+// run without --csv.
+TEST(ColumnsResultsFile, KeepsTheLinesOfARunWithoutCsv) {
+  const std::vector<std::string> days = {"-t", "precise", "-p", "6", "-d", "2019-01-30",
+                                         "-n", "20", "--site=44.43,26.10", "-o", "days.dat"};
+  std::optional<std::string> files[2];
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    ChildSetup setup;
+    setup.arguments = days;
+    if (i == 1) {
+      setup.arguments.insert(setup.arguments.end(),
+                             {"--csv", "--columns=constellation,light_time_min,azimuth_deg"});
+    }
+    Child child(dir, setup);
+    std::optional<Ending> ending = child.finish();
+    ASSERT_TRUE(ended_by_exit(ending));
+    ASSERT_EQ(ending->status, 0) << child.notice();
+    files[i] = read_whole_file(dir / "days.dat");
+  }
+  ASSERT_TRUE(files[0].has_value());
+  EXPECT_EQ(files[1], files[0]);
+}
+
 // The list names every column with its unit and frame, on standard output.
 TEST(ColumnsHelp, ListsEveryColumnWithItsFrame) {
   for (const char* asked : {"--columns=help", "--help"}) {
