@@ -85,6 +85,18 @@ CivilDate civil_date_of(double julian_day) {
 
 std::size_t format_csv_row(const Day& day, char* out, bool timed) {
   char* start = out;
+  out = write_csv_date(out, day, timed);
+  out = write_number(out, day.julian_day);
+  out = write_number(out, day.place.right_ascension);
+  out = write_number(out, day.place.declination);
+  out = write_number(out, day.place.phase_angle);
+  out = write_number(out, day.place.magnitude);
+  out = write_number(out, day.place.geocentric_distance);
+  *out++ = '\n';
+  return static_cast<std::size_t>(out - start);
+}
+
+char* write_csv_date(char* out, const Day& day, bool timed) {
   const CivilDate date = civil_date_of(day.julian_day);
   out = write_padded(out, date.year, 4);
   *out++ = '-';
@@ -99,14 +111,7 @@ std::size_t format_csv_row(const Day& day, char* out, bool timed) {
     *out++ = ':';
     out = write_padded(out, day.second % 60, 2);
   }
-  out = write_number(out, day.julian_day);
-  out = write_number(out, day.place.right_ascension);
-  out = write_number(out, day.place.declination);
-  out = write_number(out, day.place.phase_angle);
-  out = write_number(out, day.place.magnitude);
-  out = write_number(out, day.place.geocentric_distance);
-  *out++ = '\n';
-  return static_cast<std::size_t>(out - start);
+  return out;
 }
 
 }  // namespace tarvo

@@ -45,6 +45,10 @@ CivilDate civil_date_of(double julian_day);
 // time of UT, THH:MM:SS. Returns the row's size.
 std::size_t format_csv_row(const Day& day, char* out, bool timed = false);
 
+// The row's date (and with `timed` its time) alone, as format_csv_row writes
+// it, at `out`, which must hold 21 bytes; returns its end.
+char* write_csv_date(char* out, const Day& day, bool timed);
+
 // Which days of a run get a row: each row is a later instant than the row
 // before it, so that the Julian Days rise strictly and no instant appears
 // twice. The days left out are days of the loop's calendar the civil calendar

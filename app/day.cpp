@@ -324,8 +324,15 @@ void DaySequence::compute_batch() {
   std::size_t filled = count;
   if (span_.places) {
     std::array<astro::ApparentPlace, astro::lane_count> places{};
-    filled =
-        source_->compute(std::span(julian_days.data(), count), std::span(places.data(), count));
+    if (span_.sky) {
+      std::array<astro::SkyQuantities, astro::lane_count> sky{};
+      filled = source_->compute_sky(std::span(julian_days.data(), count),
+                                    std::span(places.data(), count), std::span(sky.data(), count));
+      for (std::size_t i = 0; i < filled; ++i) batch_[i].sky = sky[i];
+    } else {
+      filled =
+          source_->compute(std::span(julian_days.data(), count), std::span(places.data(), count));
+    }
     for (std::size_t i = 0; i < filled; ++i) batch_[i].place = places[i];
     if (observer_) {
       for (std::size_t i = 0; i < filled; ++i) {

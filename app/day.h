@@ -20,6 +20,7 @@
 #include "astro/lanes.h"
 #include "astro/observer.h"
 #include "astro/rise_set.h"
+#include "astro/sky.h"
 
 namespace tarvo {
 
@@ -42,6 +43,7 @@ struct Day {
   astro::ApparentPlace place;             // hours, degrees, magnitudes, AU (with places)
   astro::TopocentricPlace topocentric{};  // seen from the span's site (with a site and places)
   astro::HorizonDay horizon{};  // the UT day's risings, transits and settings (with events)
+  astro::SkyQuantities sky{};   // what an observer looks up besides the place (with sky)
 };
 
 // The instants a sequence walks: from `second` of `start`, `step` days of the
@@ -65,6 +67,7 @@ struct DaySpan {
   std::optional<astro::Site> site = std::nullopt;
   bool places = true;   // each instant's geocentric place (and topocentric one)
   bool events = false;  // each day's risings, transits and settings, from 0h UT (with a site)
+  bool sky = false;     // with places: each instant's sky quantities too (astro/sky.h)
 };
 
 // Where a span stands: a date and the seconds since its 0h.

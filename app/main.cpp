@@ -40,7 +40,12 @@ int run(int argc, char** argv) {
   tarvo::CommandLine command = tarvo::parse_command_line(argc, argv);
   switch (command.command) {
     case tarvo::Command::help:
-      return show(tarvo::usage_text);
+      // The usage, then the columns --columns takes, after a blank line.
+      if (int error = show(tarvo::usage_text); error != 0) return error;
+      if (int error = show("\n"); error != 0) return error;
+      return show(tarvo::columns_help_text());
+    case tarvo::Command::columns_help:
+      return show(tarvo::columns_help_text());
     case tarvo::Command::version:
       if (int error = show(tarvo::version_text); error != 0) return error;
       return show(tarvo::licence_text);

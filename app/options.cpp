@@ -26,8 +26,10 @@ const std::string_view usage_text =
     "  tarvo [--site=LOC] [-t TEORIE] [-j N]\n"
     "                        programul interactiv: data si planeta se tasteaza,\n"
     "                        rezultatele merg in fisierul tarvo.dat\n"
-    "  tarvo -p PLANETA -d DATA [-n ZILE | -u DATA] [-s PAS] [-o FISIER] [--csv]\n"
-    "        [--site=LOC [--rise-set [--local]]] [-t TEORIE] [-j N]\n"
+    "  tarvo -p PLANETA -d DATA [-n ZILE | -u DATA] [-s PAS] [-o FISIER]\n"
+    "        [--csv [--columns=LISTA]] [--site=LOC [--rise-set [--local]]]\n"
+    "        [-t TEORIE] [-j N]\n"
+    "  tarvo --columns=help\n"
     "  tarvo -h | --help\n"
     "  tarvo -V | --version\n"
     "\n"
@@ -48,7 +50,11 @@ const std::string_view usage_text =
     "                        schimba niciun fisier\n"
     "      --csv             pe iesirea standard un tabel CSV in locul liniilor\n"
     "                        in calendarul civil (iulian pina la 4.10.1582, apoi\n"
-    "                        gregorian), cel mult un rind pe zi civila, in ordine\n"
+    "                        gregorian), cel mult un rind pe zi civila, in ordine\n"    "                        right_ascension_h si declination_deg pe ecuatorul si\n"
+    "                        echinoctiul mediu al datei (classic) sau adevarat al\n"
+    "                        datei (precise)\n"
+    "      --columns=LISTA   cu --csv: coloanele tabelului si ordinea lor, numele\n"
+    "                        despartite prin virgula (lista lor mai jos)\n"
     "      --site=LAT,LON[,H] locul observatorului: latitudinea si longitudinea\n"
     "                        geodezice in grade (nord, est pozitive), inaltimea in\n"
     "                        metri peste elipsoidul WGS84; fiecare linie arata si\n"
@@ -64,10 +70,12 @@ const std::string_view usage_text =
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
-    "                        cu orice fel de litere; cea precisa acopera anii\n"
-    "                        1000 - 2999: fata de DE431 sub 0.5\" (Mercur - Saturn)\n"
-    "                        si 2.2\" (Uranus, Neptun) in 1900 - 2099, pina la 20\"\n"
-    "                        spre capete\n"
+    "                        cu orice fel de litere; locurile celei clasice sint pe\n"
+    "                        ecuatorul si echinoctiul mediu al datei, ale celei\n"
+    "                        precise pe cel adevarat al datei; cea precisa\n"
+    "                        acopera anii 1000 - 2999: fata de DE431 sub 0.5\"\n"
+    "                        (Mercur - Saturn) si 2.2\" (Uranus, Neptun) in\n"
+    "                        1900 - 2099, pina la 20\" spre capete\n"
     "  -j, --jobs=N          firele de calcul, de la 1 la 256 (implicit dupa\n"
     "                        nucleele pe care poate rula programul)\n"
     "  -h, --help            acest text\n"
@@ -93,8 +101,9 @@ constexpr int csv_option = 256;  // the long options with no short form
 constexpr int site_option = 257;
 constexpr int rise_set_option = 258;
 constexpr int local_option = 259;
+constexpr int columns_option = 260;
 
-constexpr std::array<option, 15> long_options{{
+constexpr std::array<option, 16> long_options{{
     {"planet", required_argument, nullptr, 'p'},
     {"date", required_argument, nullptr, 'd'},
     {"days", required_argument, nullptr, 'n'},
@@ -105,6 +114,7 @@ constexpr std::array<option, 15> long_options{{
     {"site", required_argument, nullptr, site_option},
     {"rise-set", no_argument, nullptr, rise_set_option},
     {"local", no_argument, nullptr, local_option},
+    {"columns", required_argument, nullptr, columns_option},
     {"theory", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -394,6 +404,13 @@ Reading<const Theory*> read_theory(std::string_view text) {
   return refused<const Theory*>("classic (clasica) sau precise (precisa)");
 }
 
+Reading<std::vector<Column>> read_columns(std::string_view text) {
+  std::string reason;
+  std::vector<Column> chosen = columns_named(text, reason);
+  if (chosen.empty()) return refused<std::vector<Column>>(reason);
+  return {std::move(chosen), {}};
+}
+
 Reading<std::string> read_file_name(std::string_view text) {
   if (text.empty()) return refused<std::string>("numele fisierului lipseste");
   return {std::string(text), {}};
@@ -403,7 +420,8 @@ Reading<std::string> read_file_name(std::string_view text) {
 // about another, and the first complaint.
 struct Seen {
   std::string planet, date, days, until, other;
-  std::string site, rise_set, local, step, step_text;
+  std::string site, rise_set, local, step, step_text, columns;
+  bool columns_help = false;
   Instant start, last;
   std::string date_text, until_text;
   bool help = false, version = false;
@@ -438,6 +456,10 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
     line.command = seen.help ? Command::help : Command::version;
     return line;
   }
+  if (seen.columns_help) {
+    line.command = Command::columns_help;
+    return line;
+  }
   if (!seen.complaint.empty()) return complaint(seen.complaint);
   if (seen.planet.empty() && seen.date.empty()) {
     std::string first = !seen.days.empty()    ? seen.days
@@ -462,6 +484,16 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
   }
   if (run.local_time && !run.rise_set) {
     return complaint("tarvo: optiunea " + seen.local + " cere si optiunea --rise-set\n");
+  }
+  if (!run.columns.empty()) {
+    if (!run.csv) return complaint("tarvo: optiunea " + seen.columns + " cere si optiunea --csv\n");
+    if (run.rise_set) {
+      return complaint("tarvo: optiunile " + seen.columns + " si " + seen.rise_set +
+                       " nu merg impreuna: rindurile evenimentelor au coloanele lor\n");
+    }
+    const std::string refused =
+        refused_column(run.columns, *line.computation.theory, run.site.has_value());
+    if (!refused.empty()) return complaint("tarvo: " + refused + "\n");
   }
   run.start = seen.start.date;
   run.start_second = seen.start.second;
@@ -587,6 +619,15 @@ CommandLine parse_command_line(int argc, char** argv) {
         run.local_time = true;
         seen.local = name;
         seen.other = name;
+        break;
+      case columns_option:
+        seen.columns = name;
+        seen.other = name;
+        if (text == "help") {
+          seen.columns_help = true;
+        } else {
+          seen.keep(run.columns, read_columns(text), name, text);
+        }
         break;
       case 't':
         seen.keep(line.computation.theory, read_theory(text), name, text);

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/columns.h"
 #include "app/computation.h"
 #include "app/loop_calendar.h"
 #include "astro/elements.h"
@@ -32,13 +34,15 @@ struct ScriptedRun {
   std::optional<astro::Site> site;    // --site: the places seen from there too
   bool rise_set = false;              // --rise-set: each day's rise, transit and set
   bool local_time = false;            // --local: their times in the zone of TZ
+  std::vector<Column> columns;        // --columns: the CSV's columns; empty, the table's own
 
   // Without -n or -u the run goes on until a key, as the day loop does, and
   // standard input is the keyboard; with either it is never read.
   bool reads_keyboard() const { return !lines && !until; }
 };
 
-enum class Command { interactive, scripted, help, version, bad_argument };
+// columns_help: --columns=help, the list of the columns.
+enum class Command { interactive, scripted, help, version, columns_help, bad_argument };
 
 struct CommandLine {
   Command command = Command::interactive;

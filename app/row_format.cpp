@@ -286,7 +286,9 @@ std::size_t write_text(char* out, std::string_view text) {
 
 std::size_t screen_room_per_row(const LineFormat& format) {
   std::size_t room = 0;
-  if (format.places) {
+  if (format.places && format.kind == LineKind::csv_rows && format.columns != nullptr) {
+    room += column_row_room(*format.columns);
+  } else if (format.places) {
     room += format.kind == LineKind::csv_rows ? 176 : 128 + max_time_text;
     if (format.site) room += format.kind == LineKind::csv_rows ? 6 * 25 : 32;
   }
@@ -303,6 +305,7 @@ std::size_t file_room_per_row(const LineFormat& format) {
 
 std::string csv_header_of(const LineFormat& format) {
   if (!format.places) return "time,event,azimuth_deg,altitude_deg\n";
+  if (format.columns != nullptr) return column_header(*format.columns);
   std::string header(csv_header);
   if (format.site) {
     header.pop_back();
@@ -324,7 +327,10 @@ ResultLineSizes format_row(const Day& day, std::string_view planet_name, const L
       sizes.file = insert_time(file, sizes.file, " :", day.second, format.time);
     }
     if (format.site) append_site(day.topocentric, screen, sizes, file);
-    if (format.kind == LineKind::csv_rows) {
+    if (format.kind == LineKind::csv_rows && format.columns != nullptr) {
+      sizes.screen =
+          format_column_row(day, *format.columns, format.time != TimeShown::none, screen);
+    } else if (format.kind == LineKind::csv_rows) {
       sizes.screen = format_csv_row(day, screen, format.time != TimeShown::none);
       if (format.site) {
         char* out = screen + sizes.screen - 1;  // over the line end

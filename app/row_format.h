@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/columns.h"
 #include "app/day.h"
 #include "app/result_line.h"
 
@@ -29,6 +30,9 @@ struct LineFormat {
   bool site = false;        // with places: what the site sees, after the geocentric values
   bool events = false;      // the day's risings, transits and settings (a line, or CSV rows)
   bool local_time = false;  // the events' times in the zone of TZ, on the lines
+  // With places and CSV rows: the columns --columns chose (app/columns.h),
+  // held by the run; nullptr for the table's own.
+  const ColumnChoice* columns = nullptr;
 
   LineFormat() = default;
   // A run at 0h of its days.

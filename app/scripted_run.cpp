@@ -103,7 +103,10 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   // reference: the lanes' doubles may differ from it in their last bits.
   if (request.csv) computation.path = DayPath::doubles;
   const std::int64_t lines = lines_asked(request);
-  const LineFormat format = line_format(request);
+  const ColumnChoice columns{request.columns, computation.theory->name(),
+                             frame_word(computation.theory->equator())};
+  LineFormat format = line_format(request);
+  if (!request.columns.empty()) format.columns = &columns;
   // The days' blocks and threads come first: a run that cannot have the
   // memory it needs ends before it empties the file an earlier run left.
   DayLines days({.planet = request.planet,
@@ -116,7 +119,8 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
                  .last_second = request.until ? request.until_second : seconds_per_day - 1,
                  .site = request.site,
                  .places = !request.rise_set,
-                 .events = request.rise_set},
+                 .events = request.rise_set,
+                 .sky = needs_sky(request.columns)},
                 computation, format);
   // Without -o the file lines are dropped: a run asked for on the command line
   // writes where it is told, and leaves a tarvo.dat from an earlier run alone.

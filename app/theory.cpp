@@ -59,10 +59,48 @@ class ClassicalPlaces final : public PlaceSource {
     return count;
   }
 
+  // In doubles, whatever the path: a CSV row, the one that shows these, takes
+  // the doubles.
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      const double julian_day = julian_days[i];
+      const astro::SunPlace sun = astro::solar_position(julian_day);
+      astro::ElementTables tables{};
+      astro::mean_elements(julian_day, planet_, tables);
+      const astro::PlanetElements elements = astro::planet_slot(tables, planet_);
+      places[i] = astro::apparent_place(elements, julian_day, sun, planet_);
+      sky[i] = astro::classical_sky(places[i], sun, julian_day, planet_);
+    }
+    return julian_days.size();
+  }
+
  private:
   astro::PlanetIndex planet_;
   DayPath path_;
 };
+
+// The sky quantities of a body that has only its place so far (the Sun, the
+// Moon): the illuminated fraction of its phase, and NaN for the rest, which a
+// CSV row shows as nan rather than as a number that means nothing.
+std::size_t sky_of_places(PlaceSource& source, std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) {
+  const std::size_t filled = source.compute(julian_days, places);
+  constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t i = 0; i < filled; ++i) {
+    astro::SkyQuantities quantities;
+    quantities.apparent_diameter = unknown;
+    quantities.elongation = unknown;
+    quantities.illuminated_fraction = astro::illuminated_fraction(places[i].phase_angle);
+    quantities.ecliptic_longitude = unknown;
+    quantities.ecliptic_latitude = unknown;
+    quantities.heliocentric_distance = unknown;
+    sky[i] = quantities;
+  }
+  return filled;
+}
 
 // The classical Sun (astro/sun.h): its right ascension, declination and
 // radius vector, of the mean equator and equinox of date; seen full, with the
@@ -81,6 +119,11 @@ class ClassicalSunPlaces final : public PlaceSource {
     }
     return julian_days.size();
   }
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    return sky_of_places(*this, julian_days, places, sky);
+  }
 };
 
 class Classical final : public Theory {
@@ -94,6 +137,7 @@ class Classical final : public Theory {
   double last_instant() const override { return std::numeric_limits<double>::infinity(); }
   // Its places are of the mean equator and equinox of date: no nutation.
   astro::Equator equator() const override { return astro::Equator::mean_of_date; }
+  bool has_light_time() const override { return false; }
   // A whole number of lane batches, so that a block's days meet the lanes in
   // the groups of a run on one thread, and enough that a block (some 250 µs
   // of work) outweighs handing it over: waking a worker that waits for a
@@ -117,7 +161,7 @@ class Classical final : public Theory {
 // segments it interpolates), so each instant asks it in turn.
 class PrecisePlaces final : public PlaceSource {
  public:
-  explicit PrecisePlaces(astro::PlanetIndex planet) : ephemeris_(planet) {}
+  explicit PrecisePlaces(astro::PlanetIndex planet) : planet_(planet), ephemeris_(planet) {}
   DayPath path() const override { return DayPath::doubles; }
 
   std::size_t compute(std::span<const double> julian_days,
@@ -138,7 +182,20 @@ class PrecisePlaces final : public PlaceSource {
     return ephemeris_.nutation(tt).equation_of_the_equinoxes();
   }
 
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      const astro::precise::Sighting sighted = ephemeris_.sighting(julian_days[i]);
+      places[i] = sighted.apparent.place;
+      sky[i] = astro::precise::sky_quantities(sighted, planet_);
+    }
+    return julian_days.size();
+  }
+
  private:
+  astro::PlanetIndex planet_;
   astro::precise::Ephemeris ephemeris_;
 };
 
@@ -152,6 +209,11 @@ class PreciseSunPlaces final : public PlaceSource {
       places[i] = sun_.place(julian_days[i]);
     }
     return julian_days.size();
+  }
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    return sky_of_places(*this, julian_days, places, sky);
   }
 
  private:
@@ -173,6 +235,11 @@ class PreciseMoonPlaces final : public PlaceSource {
     }
     return julian_days.size();
   }
+  std::size_t compute_sky(std::span<const double> julian_days,
+                          std::span<astro::ApparentPlace> places,
+                          std::span<astro::SkyQuantities> sky) override {
+    return sky_of_places(*this, julian_days, places, sky);
+  }
 
  private:
   astro::moon::Track moon_;
@@ -190,6 +257,7 @@ class Precise final : public Theory {
   double first_instant() const override { return astro::precise::first_julian_day; }
   double last_instant() const override { return astro::precise::last_julian_day + 1; }
   astro::Equator equator() const override { return astro::Equator::true_of_date; }
+  bool has_light_time() const override { return true; }
   // A precise day costs forty times a classical one, so its blocks are
   // shorter, and long enough that the segments a worker fits for a block
   // (the planet's, the Earth's, the nutation's) mostly serve days of its

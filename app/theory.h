@@ -15,6 +15,7 @@
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/observer.h"
+#include "astro/sky.h"
 
 namespace tarvo {
 
@@ -49,6 +50,11 @@ class PlaceSource {
   // what the apparent sidereal time adds to the mean one.
   virtual bool has_equation_of_the_equinoxes() const { return false; }
   virtual double equation_of_the_equinoxes(double /*julian_day*/) { return 0; }
+  // The same places with what an observer looks up besides them
+  // (astro/sky.h) in `sky[i]`; what the theory has not is left NaN.
+  virtual std::size_t compute_sky(std::span<const double> julian_days,
+                                  std::span<astro::ApparentPlace> places,
+                                  std::span<astro::SkyQuantities> sky) = 0;
 };
 
 class Theory {
@@ -71,6 +77,9 @@ class Theory {
   // The equator and equinox its places are referred to, which tells the
   // sidereal time their hour angles are measured by.
   virtual astro::Equator equator() const = 0;
+  // Whether its places are corrected for the light time, so that it has an
+  // astrometric place and a light time to give.
+  virtual bool has_light_time() const = 0;
   // Days a worker computes at a time, and the most workers that pay.
   virtual std::int64_t block_days() const = 0;
   virtual int worker_cap() const = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "astro/constellation.h"
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
 
@@ -108,6 +109,22 @@ Vector aberrated(const Vector& direction, const Vector& velocity, double sun_dis
   double moved[3];
   eraAb(p, v, sun_distance, bm1, moved);
   return Vector{moved[0], moved[1], moved[2]};
+}
+
+// The Sun's direction (unit, barycentric axes) from an observer at `observer`
+// (heliocentric, AU) at TT, the Sun moving at `sun_velocity` (barycentric,
+// AU/day): the Sun at TT - tau, |-observer - sun_velocity tau| = c tau, which
+// three steps from tau = |observer| / c settle to 1e-15 day (the Sun moves
+// 1e-8 AU in its light time).
+Vector sun_sighted(const Vector& observer, const Vector& sun_velocity) {
+  double tau = norm(observer) / light_day;
+  Vector toward{};
+  for (int i = 0; i < 3; ++i) {
+    toward = Vector{-observer[0] - sun_velocity[0] * tau, -observer[1] - sun_velocity[1] * tau,
+                    -observer[2] - sun_velocity[2] * tau};
+    tau = norm(toward) / light_day;
+  }
+  return unit(toward);
 }
 
 // The GCRS vector `gcrs` in the true equator and equinox of date at `tt` (days,
@@ -225,6 +242,16 @@ Nutation Ephemeris::nutation(double tt) {
 }
 
 ApparentVector Ephemeris::apparent(double julian_day_ut) {
+  return chain(julian_day_ut, nullptr);
+}
+
+Sighting Ephemeris::sighting(double julian_day_ut) {
+  Sighting sighted{};
+  sighted.apparent = chain(julian_day_ut, &sighted);
+  return sighted;
+}
+
+ApparentVector Ephemeris::chain(double julian_day_ut, Sighting* more) {
   const double year = decimal_year(julian_day_ut);
   const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
 
@@ -276,6 +303,14 @@ ApparentVector Ephemeris::apparent(double julian_day_ut) {
   result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
   result.terrestrial_time = tt;
   result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
+  if (more != nullptr) {
+    more->astrometric = unit(sighted.geocentric);
+    more->heliocentric_distance = planet_distance;
+    more->light_time = sighted.tau;
+    more->planet_direction = apparent_direction;
+    more->sun_direction =
+        aberrated(sun_sighted(earth, sun_velocity), earth_velocity, norm(earth));
+  }
   return result;
 }
 
@@ -338,6 +373,29 @@ ApparentVector SunEphemeris::apparent(double julian_day_ut) {
   result.terrestrial_time = tt;
   result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
   return result;
+}
+
+SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet) {
+  const ApparentVector& seen = sighted.apparent;
+  SkyQuantities sky;
+  double astrometric[3] = {sighted.astrometric[0], sighted.astrometric[1], sighted.astrometric[2]};
+  double ra = 0, dec = 0;  // radians
+  eraC2s(astrometric, &ra, &dec);
+  sky.astrometric_right_ascension = eraAnp(ra) * 12 / M_PI;
+  sky.astrometric_declination = dec / radians_per_degree;
+  sky.apparent_diameter = apparent_diameter(planet, seen.place.geocentric_distance);
+  sky.elongation = separation(sighted.planet_direction, sighted.sun_direction);
+  sky.illuminated_fraction = illuminated_fraction(seen.place.phase_angle);
+  const EclipticPlace ecliptic = ecliptic_place(
+      seen.true_of_date, seen.nutation.mean_obliquity + seen.nutation.in_obliquity);
+  sky.ecliptic_longitude = ecliptic.longitude;
+  sky.ecliptic_latitude = ecliptic.latitude;
+  sky.heliocentric_distance = sighted.heliocentric_distance;
+  constexpr double minutes_per_day = 1440;
+  sky.light_time = sighted.light_time * minutes_per_day;
+  sky.constellation = constellation_of_icrs_place(
+      EquatorialPlace{sky.astrometric_right_ascension, sky.astrometric_declination});
+  return sky;
 }
 
 }  // namespace astro::precise

@@ -8,6 +8,7 @@
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/precise_tracks.h"
+#include "astro/sky.h"
 
 namespace astro::precise {
 
@@ -49,6 +50,23 @@ struct ApparentVector {
   std::array<double, 3> true_of_date;
   double terrestrial_time;  // days, TT of the instant (UT + Delta T)
   Nutation nutation;        // at that TT
+};
+
+// A place with what else the chain finds on its way to it, and the Sun's
+// apparent direction, for what an observer looks up besides the place.
+struct Sighting {
+  ApparentVector apparent;  // as Ephemeris::apparent gives it
+  // Towards the planet at TT - tau from the Earth at TT, unit, ICRS axes: the
+  // place corrected for the light time only (Horizons' astrometric place).
+  std::array<double, 3> astrometric;
+  double heliocentric_distance;  // AU, the planet from the Sun at TT - tau (Horizons' r)
+  double light_time;             // days, tau
+  // The planet's and the Sun's apparent directions (after the deflection and
+  // the aberration; the Sun's after its own light time and the aberration),
+  // unit, GCRS axes, both as the observer sees them: their angle is the
+  // elongation.
+  std::array<double, 3> planet_direction;
+  std::array<double, 3> sun_direction;
 };
 
 // The apparent place of one planet, day after day. One object per thread: it
@@ -95,6 +113,13 @@ class Ephemeris {
   // The same place with its true-of-date vector, its TT and the nutation there.
   ApparentVector apparent(double julian_day_ut);
 
+  // The same place with its astrometric direction, the planet's distance from
+  // the Sun when the light left it, the light time, and the Sun's apparent
+  // direction: the Sun at TT - tau_sun, moved by its barycentric velocity
+  // meanwhile (|-E - V_sun tau_sun| = c tau_sun, E the Earth's heliocentric
+  // position at TT), then the annual aberration as for the planet (eraAb).
+  Sighting sighting(double julian_day_ut);
+
   // The nutation at `tt` (days, TT) from the segments this object keeps:
   // within 1 microarcsecond of eraNut00b, at the cost of a segment's
   // evaluation (and of a segment's sums, 32 nodes, once every 40 days).
@@ -105,6 +130,9 @@ class Ephemeris {
   int earth_fits() const { return earth_.fits(); }
 
  private:
+  // The chain of apparent(); with `more`, also what sighting() adds.
+  ApparentVector chain(double julian_day_ut, Sighting* more);
+
   PlanetIndex planet_index_;
   detail::Track planet_;
   detail::Track earth_;
@@ -146,6 +174,21 @@ class SunEphemeris {
 
 // The Sun's apparent visual magnitude at `distance` AU from the observer.
 double sun_magnitude(double distance);
+
+// What an observer looks up besides the place of planet 1..7, from its
+// sighting:
+//   astrometric place    the astrometric direction in the ICRS (hours, degrees)
+//   apparent diameter    astro::apparent_diameter at the light-time distance
+//   elongation           the angle of the apparent directions of the planet
+//                        and the Sun (Horizons' S-O-T)
+//   illuminated fraction from the phase angle (astro::illuminated_fraction)
+//   ecliptic place       the apparent place on the true ecliptic and equinox
+//                        of date: the true-of-date direction turned by the true
+//                        obliquity (the mean obliquity of IAU 2006 plus the
+//                        nutation in obliquity)
+//   heliocentric distance and light time (minutes) as sighted
+//   constellation        of the astrometric place (constellation_of_icrs_place)
+SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet);
 
 // The segment length (days) and node count of planet 1..7's track, and of the
 // Earth's track that goes with it.

@@ -39,6 +39,27 @@ BENCHMARK(BM_PrecisePlace)
     ->ArgNames({"planet", "step"})
     ->MinTime(1.0);
 
+// The same days with what --columns adds to a place: the sighting (the Sun's
+// light time and aberration on top of the place) and the quantities made of
+// it, the constellation's search among them.
+void BM_PreciseSky(benchmark::State& state) {
+  const auto planet = static_cast<astro::PlanetIndex>(state.range(0));
+  const double start = astro::julian_day(0, 0, 0, 0, 1, 1, 2000, 0);
+  constexpr double span = 100000;  // days, then from the start again
+  astro::precise::Ephemeris ephemeris(planet);
+  double jd = start;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(astro::precise::sky_quantities(ephemeris.sighting(jd), planet));
+    jd += 1;
+    if (jd >= start + span) {
+      jd = start;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_PreciseSky)->Arg(1)->Arg(3)->Arg(7)->ArgName("planet")->MinTime(1.0);
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+// --columns on the real binary: the chosen columns in the chosen order, the
+// table's own columns giving the table's own bytes, and the lists it refuses.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/common/case_names.h"
+#include "tests/common/lines.h"
+#include "tests/faults/child_process.h"
+#include "tests/faults/transcript.h"
+
+namespace tarvo::faults {
+namespace {
+
+using tarvo::testing::PrintTo;
+
+struct Ran {
+  int status = -1;
+  std::string screen;
+  std::string notice;
+};
+
+Ran run(std::vector<std::string> arguments) {
+  TempDir dir;
+  ChildSetup setup;
+  setup.arguments = std::move(arguments);
+  Child child(dir, setup);
+  std::optional<Ending> ending = child.finish();
+  Ran ran;
+  if (ended_by_exit(ending)) ran.status = ending->status;
+  ran.screen = child.screen();
+  ran.notice = child.notice();
+  return ran;
+}
+
+std::vector<std::string> fields_of(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = row.find(',', start);
+    fields.push_back(row.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::string& more) {
+  arguments.push_back(more);
+  return arguments;
+}
+
+// `count` date columns.
+std::string dates(int count) {
+  std::string list = "date";
+  for (int i = 1; i < count; ++i) list += ",date";
+  return list;
+}
+
+constexpr const char* today =
+    "--columns=date,julian_day,right_ascension_h,declination_deg,phase_angle_deg,magnitude,"
+    "distance_au";
+constexpr const char* today_with_site =
+    "--columns=date,julian_day,right_ascension_h,declination_deg,phase_angle_deg,magnitude,"
+    "distance_au,topocentric_right_ascension_h,topocentric_declination_deg,hour_angle_h,"
+    "altitude_deg,refracted_altitude_deg,azimuth_deg";
+
+struct SameCase {
+  const char* name;
+  std::vector<std::string> arguments;  // a CSV run
+  const char* columns;                 // the --columns of its own table
+};
+
+class TodaysColumns : public ::testing::TestWithParam<SameCase> {};
+
+// Today's columns, named, are today's table byte for byte: the same values,
+// the same digits, the same rows left out.
+TEST_P(TodaysColumns, NamedGiveTheTableByteForByte) {
+  const Ran plain = run(GetParam().arguments);
+  const Ran named = run(with(GetParam().arguments, GetParam().columns));
+  ASSERT_EQ(plain.status, 0) << plain.notice;
+  ASSERT_EQ(named.status, 0) << named.notice;
+  EXPECT_EQ(named.screen, plain.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TodaysColumns,
+    ::testing::Values(
+        SameCase{"Classic", {"-p", "5", "-d", "2024-02-25", "-n", "10", "--csv"}, today},
+        SameCase{"ClassicOverTheMissingLeapDay",
+                 {"-p", "2", "-d", "1900-02-27", "-n", "4", "--csv"},
+                 today},
+        SameCase{"PreciseTimed",
+                 {"-t", "precise", "-p", "1", "-d", "2025-01-16T03:00:07", "-s", "7h", "-n", "9",
+                  "--csv"},
+                 today},
+        SameCase{"PreciseWithSite",
+                 {"-t", "precise", "-p", "mars", "-d", "2025-01-16T03:00", "-s", "1h", "-n", "6",
+                  "--site=44.43,26.10,80", "--csv"},
+                 today_with_site},
+        SameCase{"ClassicWithSiteOnThreads",
+                 {"-p", "7", "-d", "2030-06-01", "-n", "3000", "--site=-33.9,18.4", "--csv", "-j",
+                  "4"},
+                 today_with_site}),
+    tarvo::testing::ByName{});
+
+struct OrderCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string header;
+  // The row's fields in order: a word as it must read, "" for a number, "*"
+  // for a date.
+  std::vector<std::string> words;
+};
+
+class ChosenColumns : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(ChosenColumns, InTheirOrderWithTheRunsWords) {
+  const Ran ran = run(GetParam().arguments);
+  ASSERT_EQ(ran.status, 0) << ran.notice;
+  const std::vector<std::string> rows = testing::split_lines(ran.screen, "\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], GetParam().header);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string> fields = fields_of(rows[r]);
+    ASSERT_EQ(fields.size(), GetParam().words.size()) << rows[r];
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (GetParam().words[i] == "*") {
+        EXPECT_EQ(fields[i].size(), 10u) << rows[r];
+      } else if (!GetParam().words[i].empty()) {
+        EXPECT_EQ(fields[i], GetParam().words[i]) << rows[r];
+      } else {
+        std::size_t used = 0;
+        const double value = std::stod(fields[i], &used);
+        EXPECT_EQ(used, fields[i].size()) << rows[r];
+        EXPECT_TRUE(std::isfinite(value)) << rows[r];
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ChosenColumns,
+    ::testing::Values(
+        OrderCase{"ClassicFrameFirst",
+                  {"-p", "4", "-d", "2008-05-06", "-n", "2", "--csv",
+                   "--columns=frame,theory,constellation,julian_day,elongation_deg"},
+                  "frame,theory,constellation,julian_day,elongation_deg",
+                  {"mean_of_date", "classic", "Sgr", "", ""}},
+        OrderCase{"PreciseRepeatedColumn",
+                  {"-t", "precise", "-p", "4", "-d", "2008-05-06", "-n", "2", "--csv",
+                   "--columns=constellation,light_time_min,theory,frame,constellation"},
+                  "constellation,light_time_min,theory,frame,constellation",
+                  {"Sgr", "", "precise", "true_of_date", "Sgr"}},
+        OrderCase{"TheMostColumns",
+                  {"-p", "3", "-d", "2025-01-16", "-n", "2", "--csv", "--columns=" + dates(63) +
+                   ",theory"},
+                  dates(63) + ",theory",
+                  [] {
+                    std::vector<std::string> words(63, "*");
+                    words.push_back("classic");
+                    return words;
+                  }()},
+        OrderCase{"PreciseSiteColumnsAlone",
+                  {"-t", "precise", "-p", "3", "-d", "2025-01-16", "-n", "2", "--site=44.43,26.10",
+                   "--csv", "--columns=azimuth_deg,astrometric_declination_deg,date"},
+                  "azimuth_deg,astrometric_declination_deg,date",
+                  {"", "", "*"}}),
+    tarvo::testing::ByName{});
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> said;  // what the complaint holds
+};
+
+class RefusedColumns : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedColumns, EndWithUsageStatusNamingWhy) {
+  const Ran ran = run(GetParam().arguments);
+  EXPECT_EQ(ran.status, 64);
+  EXPECT_EQ(ran.screen, "");
+  for (const std::string& said : GetParam().said) {
+    EXPECT_NE(ran.notice.find(said), std::string::npos) << ran.notice;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RefusedColumns,
+    ::testing::Values(
+        RefusedCase{"UnknownNameWithTheKnownOnes",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
+                     "--columns=date,right_ascension"},
+                    {"coloana necunoscuta 'right_ascension'", "right_ascension_h, declination_deg",
+                     "theory, frame"}},
+        RefusedCase{"EmptyName",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=date,,magnitude"},
+                    {"coloana necunoscuta ''"}},
+        RefusedCase{"NamesAreExact",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=Date"},
+                    {"coloana necunoscuta 'Date'"}},
+        RefusedCase{"SiteColumnWithoutSite",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
+                     "--columns=date,altitude_deg"},
+                    {"coloana 'altitude_deg' cere si optiunea --site"}},
+        RefusedCase{"AstrometricPlaceOfTheClassicalTheory",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
+                     "--columns=astrometric_right_ascension_h"},
+                    {"coloana 'astrometric_right_ascension_h' nu exista in teoria clasica"}},
+        RefusedCase{"LightTimeOfTheClassicalTheory",
+                    {"-t", "classic", "-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
+                     "--columns=date,light_time_min"},
+                    {"coloana 'light_time_min' nu exista in teoria clasica"}},
+        RefusedCase{"WithoutCsv",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--columns=date"},
+                    {"--columns cere si optiunea --csv"}},
+        RefusedCase{"WithRiseSet",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--site=44,26", "--rise-set",
+                     "--csv", "--columns=date"},
+                    {"--columns si --rise-set nu merg impreuna"}},
+        RefusedCase{"TooMany",
+                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=" + dates(65)},
+                    {"cel mult 64 de coloane"}},
+        RefusedCase{"InteractiveProgram", {"--columns=date"}, {"cere optiunile -p si -d"}}),
+    tarvo::testing::ByName{});
+
+// The results file keeps its lines whatever the table's columns: those of a
+// run without --csv.
+TEST(ColumnsResultsFile, KeepsTheLinesOfARunWithoutCsv) {
+  const std::vector<std::string> days = {"-t", "precise", "-p", "6", "-d", "2019-01-30",
+                                         "-n", "20", "--site=44.43,26.10", "-o", "days.dat"};
+  std::optional<std::string> files[2];
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    ChildSetup setup;
+    setup.arguments = days;
+    if (i == 1) {
+      setup.arguments.insert(setup.arguments.end(),
+                             {"--csv", "--columns=constellation,light_time_min,azimuth_deg"});
+    }
+    Child child(dir, setup);
+    std::optional<Ending> ending = child.finish();
+    ASSERT_TRUE(ended_by_exit(ending));
+    ASSERT_EQ(ending->status, 0) << child.notice();
+    files[i] = read_whole_file(dir / "days.dat");
+  }
+  ASSERT_TRUE(files[0].has_value());
+  EXPECT_EQ(files[1], files[0]);
+}
+
+// The list names every column with its unit and frame, on standard output.
+TEST(ColumnsHelp, ListsEveryColumnWithItsFrame) {
+  for (const char* asked : {"--columns=help", "--help"}) {
+    const Ran ran = run({asked});
+    ASSERT_EQ(ran.status, 0) << asked;
+    for (const char* name :
+         {"date", "julian_day", "right_ascension_h", "declination_deg", "phase_angle_deg",
+          "magnitude", "distance_au", "topocentric_right_ascension_h",
+          "topocentric_declination_deg", "hour_angle_h", "altitude_deg", "refracted_altitude_deg",
+          "azimuth_deg", "astrometric_right_ascension_h", "astrometric_declination_deg",
+          "apparent_diameter_arcsec", "elongation_deg", "illuminated_fraction",
+          "ecliptic_longitude_deg", "ecliptic_latitude_deg", "heliocentric_distance_au",
+          "light_time_min", "constellation", "theory", "frame"}) {
+      EXPECT_NE(ran.screen.find(std::string("\n  ") + name + " "), std::string::npos)
+          << asked << ": " << name;
+    }
+    for (const char* frame : {"ICRF (J2000)", "echinoctiul mediu al datei", "adevarat al datei",
+                              "ecliptica si echinoctiul adevarat al datei"}) {
+      EXPECT_NE(ran.screen.find(frame), std::string::npos) << asked << ": " << frame;
+    }
+    for (const std::string& line : testing::split_lines(ran.screen, "\n")) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::faults
