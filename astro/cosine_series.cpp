@@ -2,6 +2,7 @@
 #include "astro/cosine_series.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace astro::cosine_series {
@@ -69,6 +70,10 @@ class Plan {
   std::vector<double> phase_at_origin;  // per term B
   std::vector<double> frequency;        // per term C
   std::vector<double> steps;            // per term cos, sin of C length
+  // Where coefficient c lands at the nodes (T_c takes there the values of
+  // T_fold_index[c] times fold_sign[c], 0 for T_count).
+  std::array<int, max_coefficients> fold_index;
+  std::array<double, max_coefficients> fold_sign;
 };
 
 std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& series, double length,
@@ -82,6 +87,13 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
   plan->count = count;
   plan->length = length;
   plan->basis = chebyshev::basis(count);
+  // At the nodes T_(2n q + m) = (-1)^q T_m, T_(2n - m) = -T_m, T_n = 0.
+  for (int c = 0; c < max_coefficients; ++c) {
+    const int m = c % (2 * count);
+    const double sign = (c / (2 * count)) % 2 == 0 ? 1 : -1;
+    plan->fold_index[static_cast<std::size_t>(c)] = m < count ? m : m > count ? 2 * count - m : 0;
+    plan->fold_sign[static_cast<std::size_t>(c)] = m < count ? sign : m > count ? -sign : 0;
+  }
   const double half = length / 2;
   std::vector<double> bessel(max_coefficients + 1);
   for (const std::vector<Term>& terms : series) {
@@ -195,44 +207,36 @@ void NodeSums::at_nodes(std::int64_t index, double* sums) {
   turn_to(index);
   const bool vector = detail::vector_kernels_available();
   const auto accumulate = vector ? detail::accumulate_vector : detail::accumulate;
+  const auto node_halves = vector ? detail::node_halves_vector : detail::node_halves;
   const Plan& plan = *plan_;
   const int n = plan.count;
   const auto series = static_cast<std::size_t>(plan.series_count);
   for (std::size_t s = 0; s < series; ++s) {
-    alignas(32) double coefficients[max_coefficients] = {};
+    alignas(32) double coefficients[max_coefficients];
+    std::fill(coefficients, coefficients + plan.reach[s], 0.0);
     for (const Plan::Run& run : plan.runs[s]) {
       const auto stride = static_cast<std::size_t>(4 * run.q);
+      const double* phases = phases_.data() + 2 * run.first_term;
+      const double* rows = plan.rows.data() + run.rows;
       for (int band = 0; 8 * band < run.q; ++band) {
-        accumulate(std::min(8, run.q - 8 * band), stride, phases_.data() + 2 * run.first_term,
-                   plan.rows.data() + run.rows + 32 * static_cast<std::size_t>(band), run.terms,
-                   coefficients + 32 * band);
+        accumulate(std::min(8, run.q - 8 * band), stride, phases,
+                   rows + 32 * static_cast<std::size_t>(band), run.terms, coefficients + 32 * band);
       }
     }
-    // At the nodes T_(2n q + m) = (-1)^q T_m, T_(2n - m) = -T_m, T_n = 0.
-    double folded[chebyshev::max_nodes] = {};
+    alignas(32) double folded[chebyshev::max_nodes] = {};
     for (int c = 0; c < plan.reach[s]; ++c) {
-      const int m = c % (2 * n);
-      const double sign = (c / (2 * n)) % 2 == 0 ? 1 : -1;
-      if (m < n) {
-        folded[m] += sign * coefficients[c];
-      } else if (m > n) {
-        folded[2 * n - m] -= sign * coefficients[c];
-      }
+      folded[plan.fold_index[static_cast<std::size_t>(c)]] +=
+          plan.fold_sign[static_cast<std::size_t>(c)] * coefficients[c];
     }
     // Node n-1-k mirrors node k: T_m there is (-1)^m T_m at k.
+    alignas(32) double even[chebyshev::max_nodes];
+    alignas(32) double odd[chebyshev::max_nodes];
+    node_halves(folded, plan.basis, even, odd);
     for (int k = 0; k < (n + 1) / 2; ++k) {
-      double even = 0;
-      double odd = 0;
-      for (int m = 0; m < n; m += 2) {
-        even += folded[m] * plan.basis.at[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)];
-      }
-      for (int m = 1; m < n; m += 2) {
-        odd += folded[m] * plan.basis.at[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)];
-      }
       const int mirror = n - 1 - k;
-      sums[static_cast<std::size_t>(k) * series + s] = (even + odd) + plan.constant[s];
+      sums[static_cast<std::size_t>(k) * series + s] = (even[k] + odd[k]) + plan.constant[s];
       if (mirror != k) {
-        sums[static_cast<std::size_t>(mirror) * series + s] = (even - odd) + plan.constant[s];
+        sums[static_cast<std::size_t>(mirror) * series + s] = (even[k] - odd[k]) + plan.constant[s];
       }
     }
   }
@@ -249,6 +253,22 @@ void accumulate(int q, std::size_t stride, const double* phases, const double* r
     const double* row = rows + j * stride;
     for (int c = 0; c < coefficients; ++c) {
       acc[c] += row[c] * (c % 2 == 0 ? cosine : sine);
+    }
+  }
+}
+
+void node_halves(const double* folded, const chebyshev::Basis& basis, double* even, double* odd) {
+  const int n = basis.count;
+  const int half = (n + 1) / 2;
+  for (int k = 0; k < half; ++k) {
+    even[k] = 0;
+    odd[k] = 0;
+  }
+  for (int m = 0; m < n; ++m) {
+    const auto& at = basis.at[static_cast<std::size_t>(m)];
+    double* to = m % 2 == 0 ? even : odd;
+    for (int k = 0; k < half; ++k) {
+      to[k] += folded[m] * at[static_cast<std::size_t>(k)];
     }
   }
 }

@@ -115,6 +115,13 @@ void accumulate_vector(int q, std::size_t stride, const double* phases, const do
 void turn(double* phases, const double* steps, std::size_t count);
 void turn_vector(double* phases, const double* steps, std::size_t count);
 
+// The sums at the first (count + 1) / 2 nodes of the series whose (folded)
+// Chebyshev coefficients are folded[0 .. count): even[k] over the even orders
+// m, odd[k] over the odd ones, of folded[m] at[m][k], m after m.
+void node_halves(const double* folded, const chebyshev::Basis& basis, double* even, double* odd);
+void node_halves_vector(const double* folded, const chebyshev::Basis& basis, double* even,
+                        double* odd);
+
 // phases[2 j], phases[2 j + 1] = cos, sin of angles[j], j < count.
 void phase(const double* angles, std::size_t count, double* phases);
 void phase_vector(const double* angles, std::size_t count, double* phases);

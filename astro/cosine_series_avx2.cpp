@@ -63,6 +63,35 @@ void accumulate_vector(int q, std::size_t stride, const double* phases, const do
   }
 }
 
+void node_halves_vector(const double* folded, const chebyshev::Basis& basis, double* even,
+                        double* odd) {
+  const int n = basis.count;
+  const int half = (n + 1) / 2;
+  const int vectors = (half + 3) / 4;  // the rows of basis.at have room for all four lanes
+  __m256d sums[2][4];
+  for (int v = 0; v < 4; ++v) {
+    sums[0][v] = _mm256_setzero_pd();
+    sums[1][v] = _mm256_setzero_pd();
+  }
+  for (int m = 0; m < n; ++m) {
+    const double* at = basis.at[static_cast<std::size_t>(m)].data();
+    const __m256d factor = _mm256_set1_pd(folded[m]);
+    __m256d* to = sums[m % 2];
+    for (int v = 0; v < vectors; ++v) {
+      to[v] = _mm256_add_pd(to[v], _mm256_mul_pd(factor, _mm256_loadu_pd(at + 4 * v)));
+    }
+  }
+  alignas(32) double lanes[2][16];
+  for (int v = 0; v < vectors; ++v) {
+    _mm256_store_pd(lanes[0] + 4 * v, sums[0][v]);
+    _mm256_store_pd(lanes[1] + 4 * v, sums[1][v]);
+  }
+  for (int k = 0; k < half; ++k) {
+    even[k] = lanes[0][k];
+    odd[k] = lanes[1][k];
+  }
+}
+
 void turn_vector(double* phases, const double* steps, std::size_t count) {
   std::size_t j = 0;
   for (; j + 2 <= count; j += 2) {
