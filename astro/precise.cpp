@@ -202,9 +202,9 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
       earth_(
           detail::heliocentric_sampler(0, spacing(planet).earth_days, spacing(planet).earth_nodes),
           spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      // The inner planets' pull has Mercury's 88-day period in it: 32 nodes over
-      // 512 days keep within 3e-9 AU/day of the pull itself.
-      sun_velocity_(detail::sun_velocity_sampler(series), 512, 32, series),
+      // The inner planets' pull has Mercury's 88-day period in it: 16 nodes over
+      // 256 days keep within 3e-9 AU/day of the pull itself.
+      sun_velocity_(detail::sun_velocity_sampler(series), 256, 16, series),
       // IAU 2000B's shortest period is 5.6 days: 32 nodes over 40 days keep
       // within a microarcsecond of the series.
       nutation_(detail::nutation_sampler(40, 32), 40, 32, series, 2) {}

@@ -78,7 +78,7 @@ class Ephemeris {
   //    astro/vsop87.h), in the ICRS axes, through the Chebyshev segments of
   //    spacing();
   //  - the Sun's barycentric velocity, minus the planets' pull
-  //    (astro/sun_velocity.h, eraPlan94), on segments of 512 days;
+  //    (astro/sun_velocity.h, eraPlan94), on segments of 256 days;
   //  - light time: the planet at TT - tau, the Sun moved by its velocity
   //    meanwhile, so that planet - Earth is the barycentric vector; tau to 1e-12
   //    day;

@@ -66,6 +66,19 @@ TEST_P(Fit, GivesTheFunctionAndItsRateBetweenTheNodes) {
     const double rate_tolerance = c.tolerance / segment.length * c.count * c.count;
     EXPECT_NEAR(rate[0], c.rate(t), rate_tolerance) << t;
     EXPECT_NEAR(rate[2], 2 * c.rate(t), 2 * rate_tolerance) << t;
+    // On AVX2 the same bits as one double at a time.
+    if (astro::chebyshev::detail::vector_evaluation_available()) {
+      double scalar[3];
+      double scalar_rate[3];
+      double vector[3];
+      double vector_rate[3];
+      astro::chebyshev::detail::evaluate_scalar(segment, t, scalar, scalar_rate);
+      astro::chebyshev::detail::evaluate_vector(segment, t, vector, vector_rate);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scalar[i], vector[i]) << t;
+        EXPECT_EQ(scalar_rate[i], vector_rate[i]) << t;
+      }
+    }
   }
 }
 

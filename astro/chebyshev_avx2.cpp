@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// Built with -mavx2 -mfma: astro/chebyshev.cpp's evaluation a row of
+// coefficients at a time. No fused multiply-add: each product and sum rounds as
+// the scalar evaluation's do.
+#include <immintrin.h>
+
+#include "astro/chebyshev.h"
+
+namespace astro::chebyshev::detail {
+
+bool vector_evaluation_available() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+namespace {
+
+// The sums of rows[j] T_j over j, in four sums over j modulo 4.
+__m256d sum_rows(const std::array<std::array<double, row_width>, max_nodes>& rows, int count,
+                 const double* t) {
+  const auto term = [&](int j) {
+    return _mm256_mul_pd(_mm256_loadu_pd(rows[static_cast<std::size_t>(j)].data()),
+                         _mm256_set1_pd(t[j]));
+  };
+  __m256d s0 = _mm256_setzero_pd();
+  __m256d s1 = _mm256_setzero_pd();
+  __m256d s2 = _mm256_setzero_pd();
+  __m256d s3 = _mm256_setzero_pd();
+  int j = 0;
+  for (; j + 3 < count; j += 4) {
+    s0 = _mm256_add_pd(s0, term(j));
+    s1 = _mm256_add_pd(s1, term(j + 1));
+    s2 = _mm256_add_pd(s2, term(j + 2));
+    s3 = _mm256_add_pd(s3, term(j + 3));
+  }
+  if (j < count) {
+    s0 = _mm256_add_pd(s0, term(j));
+  }
+  if (j + 1 < count) {
+    s1 = _mm256_add_pd(s1, term(j + 1));
+  }
+  if (j + 2 < count) {
+    s2 = _mm256_add_pd(s2, term(j + 2));
+  }
+  return _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3));
+}
+
+}  // namespace
+
+void evaluate_vector(const Segment& segment, double t, double* value, double* rate) {
+  const double x = 2 * (t - segment.start) / segment.length - 1;
+  double polynomial[max_nodes];
+  polynomials(x, segment.count, polynomial);
+  alignas(32) double lanes[row_width];
+  _mm256_store_pd(lanes, sum_rows(segment.coefficients, segment.count, polynomial));
+  for (int c = 0; c < segment.components; ++c) {
+    value[c] = lanes[c];
+  }
+  if (rate != nullptr) {
+    _mm256_store_pd(lanes, sum_rows(segment.derivative, segment.count, polynomial));
+    for (int c = 0; c < segment.components; ++c) {
+      rate[c] = lanes[c];
+    }
+  }
+}
+
+}  // namespace astro::chebyshev::detail
