@@ -15,34 +15,15 @@ Basis basis(int count) {
   return b;
 }
 
-void fit(const Basis& basis,
-         const std::array<std::array<double, max_components>, max_nodes>& values,
-         Segment& segment) {
-  const int n = segment.count;
-  const int m = segment.components;
-  for (int j = 0; j < n; ++j) {
-    auto& row = segment.coefficients[static_cast<std::size_t>(j)];
-    const auto& t_j = basis.at[static_cast<std::size_t>(j)];
-    row.fill(0);
-    for (int c = 0; c < m; ++c) {
-      double even = 0;  // over even k, then odd k: two sums that do not wait for each other
-      double odd = 0;
-      int k = 0;
-      for (; k + 1 < n; k += 2) {
-        even += values[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] *
-                t_j[static_cast<std::size_t>(k)];
-        odd += values[static_cast<std::size_t>(k + 1)][static_cast<std::size_t>(c)] *
-               t_j[static_cast<std::size_t>(k + 1)];
-      }
-      if (k < n) {
-        even += values[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] *
-                t_j[static_cast<std::size_t>(k)];
-      }
-      const double scale = (j == 0 ? 1.0 : 2.0) / n;
-      row[static_cast<std::size_t>(c)] = (even + odd) * scale;
-    }
+void fit(const Basis& basis, const Values& values, Segment& segment) {
+  if (detail::vector_evaluation_available()) {
+    detail::fit_vector(basis, values, segment);
+  } else {
+    detail::fit_scalar(basis, values, segment);
   }
   // The derivative's series in x, then per day.
+  const int n = segment.count;
+  const int m = segment.components;
   const double dx_dt = 2 / segment.length;
   auto& d = segment.derivative;
   for (auto& row : d) {
@@ -67,6 +48,42 @@ void fit(const Basis& basis,
     }
   }
 }
+
+namespace detail {
+
+void fit_scalar(const Basis& basis, const Values& values, Segment& segment) {
+  const int n = segment.count;
+  const int m = segment.components;
+  for (int j = 0; j < n; ++j) {
+    auto& row = segment.coefficients[static_cast<std::size_t>(j)];
+    const auto& t_j = basis.at[static_cast<std::size_t>(j)];
+    row.fill(0);
+    // Over even k, then odd k: two sums that do not wait for each other.
+    double even[row_width] = {};
+    double odd[row_width] = {};
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+      const auto& a = values[static_cast<std::size_t>(k)];
+      const auto& b = values[static_cast<std::size_t>(k + 1)];
+      for (int c = 0; c < m; ++c) {
+        even[c] += a[static_cast<std::size_t>(c)] * t_j[static_cast<std::size_t>(k)];
+        odd[c] += b[static_cast<std::size_t>(c)] * t_j[static_cast<std::size_t>(k + 1)];
+      }
+    }
+    if (k < n) {
+      const auto& a = values[static_cast<std::size_t>(k)];
+      for (int c = 0; c < m; ++c) {
+        even[c] += a[static_cast<std::size_t>(c)] * t_j[static_cast<std::size_t>(k)];
+      }
+    }
+    const double scale = (j == 0 ? 1.0 : 2.0) / n;
+    for (int c = 0; c < m; ++c) {
+      row[static_cast<std::size_t>(c)] = (even[c] + odd[c]) * scale;
+    }
+  }
+}
+
+}  // namespace detail
 
 void polynomials(double x, int count, double* t) {
   t[0] = 1;

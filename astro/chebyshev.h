@@ -51,8 +51,10 @@ struct Basis {
 };
 Basis basis(int count);
 
-void fit(const Basis& basis,
-         const std::array<std::array<double, max_components>, max_nodes>& values, Segment& segment);
+// A node's value, in a row as wide as a segment's.
+using Values = std::array<std::array<double, row_width>, max_nodes>;
+
+void fit(const Basis& basis, const Values& values, Segment& segment);
 
 // The series' value and its time derivative at `t` (days): value[c] in the
 // function's unit, rate[c] in that unit per day (the derivative's series). `t`
@@ -74,6 +76,10 @@ namespace detail {
 bool vector_evaluation_available();
 void evaluate_scalar(const Segment& segment, double t, double* value, double* rate);
 void evaluate_vector(const Segment& segment, double t, double* value, double* rate);
+
+// The coefficients of fit() (before the derivative's), the same way.
+void fit_scalar(const Basis& basis, const Values& values, Segment& segment);
+void fit_vector(const Basis& basis, const Values& values, Segment& segment);
 
 }  // namespace detail
 

@@ -63,4 +63,37 @@ void evaluate_vector(const Segment& segment, double t, double* value, double* ra
   }
 }
 
+void fit_vector(const Basis& basis, const Values& values, Segment& segment) {
+  const int n = segment.count;
+  // The components beyond the segment's are left 0, as fit_scalar leaves them.
+  alignas(32) double mask_lanes[row_width] = {};
+  for (int c = 0; c < segment.components; ++c) {
+    mask_lanes[c] = 1;
+  }
+  const __m256d keep = _mm256_cmp_pd(_mm256_load_pd(mask_lanes), _mm256_setzero_pd(), _CMP_NEQ_OQ);
+  for (int j = 0; j < n; ++j) {
+    const auto& t_j = basis.at[static_cast<std::size_t>(j)];
+    __m256d even = _mm256_setzero_pd();
+    __m256d odd = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+      even = _mm256_add_pd(
+          even, _mm256_mul_pd(_mm256_loadu_pd(values[static_cast<std::size_t>(k)].data()),
+                              _mm256_set1_pd(t_j[static_cast<std::size_t>(k)])));
+      odd = _mm256_add_pd(
+          odd, _mm256_mul_pd(_mm256_loadu_pd(values[static_cast<std::size_t>(k + 1)].data()),
+                             _mm256_set1_pd(t_j[static_cast<std::size_t>(k + 1)])));
+    }
+    if (k < n) {
+      even = _mm256_add_pd(
+          even, _mm256_mul_pd(_mm256_loadu_pd(values[static_cast<std::size_t>(k)].data()),
+                              _mm256_set1_pd(t_j[static_cast<std::size_t>(k)])));
+    }
+    const double scale = (j == 0 ? 1.0 : 2.0) / n;
+    const __m256d row = _mm256_mul_pd(_mm256_add_pd(even, odd), _mm256_set1_pd(scale));
+    _mm256_storeu_pd(segment.coefficients[static_cast<std::size_t>(j)].data(),
+                     _mm256_and_pd(row, keep));
+  }
+}
+
 }  // namespace astro::chebyshev::detail

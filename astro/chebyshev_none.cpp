@@ -15,4 +15,8 @@ void evaluate_vector(const Segment&, double, double*, double*) {
   std::abort();
 }
 
+void fit_vector(const Basis&, const Values&, Segment&) {
+  std::abort();
+}
+
 }  // namespace astro::chebyshev::detail

@@ -49,13 +49,20 @@ TEST_P(Fit, GivesTheFunctionAndItsRateBetweenTheNodes) {
   segment.length = 64;
   segment.count = c.count;
   segment.components = 3;
-  std::array<std::array<double, astro::chebyshev::max_components>, astro::chebyshev::max_nodes>
-      values{};
+  astro::chebyshev::Values values{};
   for (int k = 0; k < c.count; ++k) {
     const double t = segment.start + segment.length * (astro::chebyshev::node(k, c.count) + 1) / 2;
-    values[static_cast<std::size_t>(k)] = {c.function(t), -c.function(t), 2 * c.function(t)};
+    values[static_cast<std::size_t>(k)] = {c.function(t), -c.function(t), 2 * c.function(t), 0};
   }
   astro::chebyshev::fit(astro::chebyshev::basis(c.count), values, segment);
+  // On AVX2 the coefficients are the same bits as one double at a time.
+  if (astro::chebyshev::detail::vector_evaluation_available()) {
+    Segment scalar = segment;
+    Segment vector = segment;
+    astro::chebyshev::detail::fit_scalar(astro::chebyshev::basis(c.count), values, scalar);
+    astro::chebyshev::detail::fit_vector(astro::chebyshev::basis(c.count), values, vector);
+    EXPECT_EQ(scalar.coefficients, vector.coefficients);
+  }
   for (double t = segment.start; t <= segment.start + segment.length; t += 0.37) {
     double value[3];
     double rate[3];
