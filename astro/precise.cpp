@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "astro/cosine_series.h"
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
 
@@ -107,24 +108,44 @@ Vector aberrated(const Vector& direction, const Vector& velocity, double sun_dis
   return Vector{moved[0], moved[1], moved[2]};
 }
 
+// `v` turned about the x and the z axis by the angle whose sine and cosine are
+// s and c, as ERFA's eraRx and eraRz turn a frame.
+Vector turned_about_x(const Vector& v, double s, double c) {
+  return Vector{v[0], c * v[1] + s * v[2], -s * v[1] + c * v[2]};
+}
+Vector turned_about_z(const Vector& v, double s, double c) {
+  return Vector{c * v[0] + s * v[1], -s * v[0] + c * v[1], v[2]};
+}
+
 // The GCRS vector `gcrs` in the true equator and equinox of date at `tt` (days,
 // TT): IAU 2006 precession (the Fukushima-Williams angles of ERFA's eraPfw06,
-// the frame bias in them) with the nutation added to two of them, made a
-// matrix by eraFw2m, which is how eraPn06 forms its bias-precession-nutation
-// matrix. Returns the mean obliquity of date (radians) in `mean_obliquity`.
+// the frame bias in them) with the nutation added to two of them, turned as
+// eraFw2m's matrix turns it, which is how eraPn06 forms its
+// bias-precession-nutation matrix:
+//   R1(-(epsilon_A + Delta epsilon)) R3(-(psi + Delta psi)) R1(phi) R3(gamma),
+// the four sines and cosines taken at once. Returns the mean obliquity of date
+// (radians) in `mean_obliquity`.
+//
+// Reference:
+//   Wallace, P. T. and Capitaine, N., Astron. Astrophys. 459, 981 (2006): the
+//   Fukushima-Williams angles and the matrix from them.
 Vector to_true_equator_and_equinox(const Vector& gcrs, double tt, double in_longitude,
                                    double in_obliquity, double* mean_obliquity) {
   double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
   eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
-  double rbpn[3][3];
-  eraFw2m(gamb, phib, psib + in_longitude, epsa + in_obliquity, rbpn);
-  double in[3] = {gcrs[0], gcrs[1], gcrs[2]};
-  double of_date[3];
-  eraRxp(rbpn, in, of_date);
+  const double angles[4] = {gamb, phib, -(psib + in_longitude), -(epsa + in_obliquity)};
+  double turns[8];  // cosine, sine of each
+  (cosine_series::detail::vector_kernels_available()
+       ? cosine_series::detail::phase_vector
+       : cosine_series::detail::phase)(angles, 4, turns);
+  Vector v = turned_about_z(gcrs, turns[1], turns[0]);
+  v = turned_about_x(v, turns[3], turns[2]);
+  v = turned_about_z(v, turns[5], turns[4]);
+  v = turned_about_x(v, turns[7], turns[6]);
   if (mean_obliquity != nullptr) {
     *mean_obliquity = epsa;
   }
-  return Vector{of_date[0], of_date[1], of_date[2]};
+  return v;
 }
 
 // The unit vector of right ascension `ra` and declination `dec` (degrees).
