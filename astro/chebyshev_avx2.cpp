@@ -51,15 +51,21 @@ void evaluate_vector(const Segment& segment, double t, double* value, double* ra
   double polynomial[max_nodes];
   polynomials(x, segment.count, polynomial);
   alignas(32) double lanes[row_width];
+  // The components one by one, not a copy of a length known only now.
+  const auto out = [&segment, &lanes](double* to) {
+    to[0] = lanes[0];
+    if (segment.components > 1) {
+      to[1] = lanes[1];
+    }
+    if (segment.components > 2) {
+      to[2] = lanes[2];
+    }
+  };
   _mm256_store_pd(lanes, sum_rows(segment.coefficients, segment.count, polynomial));
-  for (int c = 0; c < segment.components; ++c) {
-    value[c] = lanes[c];
-  }
+  out(value);
   if (rate != nullptr) {
     _mm256_store_pd(lanes, sum_rows(segment.derivative, segment.count, polynomial));
-    for (int c = 0; c < segment.components; ++c) {
-      rate[c] = lanes[c];
-    }
+    out(rate);
   }
 }
 

@@ -117,7 +117,8 @@ void turn_vector(double* phases, const double* steps, std::size_t count);
 
 // The sums at the first (count + 1) / 2 nodes of the series whose (folded)
 // Chebyshev coefficients are folded[0 .. count): even[k] over the even orders
-// m, odd[k] over the odd ones, of folded[m] at[m][k], m after m.
+// m, odd[k] over the odd ones, of folded[m] at[m][k], m after m. even and odd
+// hold chebyshev::max_nodes values (the vector kernel writes whole vectors).
 void node_halves(const double* folded, const chebyshev::Basis& basis, double* even, double* odd);
 void node_halves_vector(const double* folded, const chebyshev::Basis& basis, double* even,
                         double* odd);

@@ -81,14 +81,10 @@ void node_halves_vector(const double* folded, const chebyshev::Basis& basis, dou
       to[v] = _mm256_add_pd(to[v], _mm256_mul_pd(factor, _mm256_loadu_pd(at + 4 * v)));
     }
   }
-  alignas(32) double lanes[2][16];
+  // even and odd hold max_nodes: room for the last vector's lanes beyond half.
   for (int v = 0; v < vectors; ++v) {
-    _mm256_store_pd(lanes[0] + 4 * v, sums[0][v]);
-    _mm256_store_pd(lanes[1] + 4 * v, sums[1][v]);
-  }
-  for (int k = 0; k < half; ++k) {
-    even[k] = lanes[0][k];
-    odd[k] = lanes[1][k];
+    _mm256_storeu_pd(even + 4 * v, sums[0][v]);
+    _mm256_storeu_pd(odd + 4 * v, sums[1][v]);
   }
 }
 

@@ -18,7 +18,8 @@ using Vector = std::array<double, 3>;
 
 constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
-constexpr double light_day = ERFA_DC;  // AU/day, the speed of light
+constexpr double light_day = ERFA_DC;                // AU/day, the speed of light
+constexpr double light_time_per_au = 1 / light_day;  // days
 
 double dot(const Vector& a, const Vector& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -27,8 +28,8 @@ double norm(const Vector& a) {
   return std::sqrt(dot(a, a));
 }
 Vector unit(const Vector& a) {
-  const double n = norm(a);
-  return Vector{a[0] / n, a[1] / n, a[2] / n};
+  const double inverse = 1 / norm(a);
+  return Vector{a[0] * inverse, a[1] * inverse, a[2] * inverse};
 }
 
 // Where the planet was when the light that reaches the observer left it.
@@ -56,7 +57,7 @@ LightTime light_time(detail::Track& planet, const Vector& observer, const Vector
                   p[1] - observer[1] - sun_velocity[1] * tau,
                   p[2] - observer[2] - sun_velocity[2] * tau};
   };
-  const double first = norm(from_observer(at_tt, 0)) / light_day;
+  const double first = norm(from_observer(at_tt, 0)) * light_time_per_au;
   Vector at_first{};
   Vector velocity{};
   planet.at(tt - first, at_first, &velocity);
@@ -69,7 +70,7 @@ LightTime light_time(detail::Track& planet, const Vector& observer, const Vector
       sighted.planet[c] = at_first[c] - velocity[c] * back;
     }
     sighted.geocentric = from_observer(sighted.planet, sighted.tau);
-    const double next = norm(sighted.geocentric) / light_day;
+    const double next = norm(sighted.geocentric) * light_time_per_au;
     const bool settled = std::abs(next - sighted.tau) < tolerance;
     sighted.tau = next;
     if (settled) {
@@ -100,7 +101,8 @@ Vector deflected_by_the_sun(const Vector& direction, const Vector& planet, const
 // (barycentric, AU/day) at `sun_distance` AU from the Sun: the aberration of
 // ERFA's eraAb, relativistic, with the gravitational dilation at that distance.
 Vector aberrated(const Vector& direction, const Vector& velocity, double sun_distance) {
-  double v[3] = {velocity[0] / light_day, velocity[1] / light_day, velocity[2] / light_day};
+  double v[3] = {velocity[0] * light_time_per_au, velocity[1] * light_time_per_au,
+                 velocity[2] * light_time_per_au};                              // in units of c
   const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));  // 1/Lorentz
   double p[3] = {direction[0], direction[1], direction[2]};
   double moved[3];
