@@ -189,12 +189,13 @@ Spacing spacing(PlanetIndex planet) {
   // the Earth's carries the Moon's 27-day pull, so its track is the same short
   // one for every planet. Taking that pull out first (with ERFA's eraMoon98)
   // would leave 6e-9 AU of it in the interpolated Earth, under 1 mas only from
-  // Jupiter outwards, and would cost 3 microseconds at every instant, three
-  // times what the Earth's 18 nodes a month cost summed together
-  // (astro/vsop87.h).
-  // Summed together, a segment's nodes cost by groups of four pairs: Mercury's
-  // 32 nodes over 64 days fill their four groups, a quarter less a day than 26
-  // over 48, at 0.44 mas where those kept 0.32.
+  // Jupiter outwards, and would cost 3 microseconds at every instant.
+  // Mercury's 32 nodes over 64 days keep 0.44 mas. The places the segments
+  // give are held to those recorded with these spacings
+  // (tests/astro/precise_recorded_places.h): another spacing moves them by its
+  // own interpolation error, up to that much. A segment's sums now cost by the
+  // Chebyshev coefficients its terms reach (astro/cosine_series.h), which grow
+  // with the segment's length, not by its nodes.
   switch (planet) {
     case 1:
       return {64, 32, 32, 18};

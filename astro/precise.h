@@ -115,8 +115,8 @@ class Ephemeris {
 // The segment length (days) and node count of planet 1..7's track, and of the
 // Earth's track that goes with it.
 struct Spacing {
-  double planet_days;
-  int planet_nodes;
+  double planet_days;  // segment length
+  int planet_nodes;    // 1..chebyshev::max_nodes
   double earth_days;
   int earth_nodes;
 };
