@@ -46,10 +46,30 @@ __m256d sum_rows(const std::array<std::array<double, row_width>, max_nodes>& row
 
 }  // namespace
 
+// polynomials() with the doublings four orders at a time: the same operations
+// on each order.
+void polynomials_vector(double x, int count, double* t) {
+  if (count < 17) {
+    polynomials(x, count, t);
+    return;
+  }
+  polynomials(x, 17, t);  // T_0 .. T_16
+  // T_(16+i) = 2 T_16 T_i - T_(16-i), i = 1 .. 15, four at a time from i = 1;
+  // t has room for max_nodes + 3 orders, for the last vector's lanes beyond
+  // count.
+  const __m256d twice = _mm256_set1_pd(2 * t[16]);
+  for (int i = 1; i < count - 16; i += 4) {
+    const __m256d low = _mm256_loadu_pd(t + i);
+    // T_(16-i) .. T_(16-i-3), the loaded T_(13-i) .. T_(16-i) reversed.
+    const __m256d mirrored = _mm256_permute4x64_pd(_mm256_loadu_pd(t + 13 - i), 0x1B);
+    _mm256_storeu_pd(t + 16 + i, _mm256_sub_pd(_mm256_mul_pd(twice, low), mirrored));
+  }
+}
+
 void evaluate_vector(const Segment& segment, double t, double* value, double* rate) {
   const double x = 2 * (t - segment.start) / segment.length - 1;
-  double polynomial[max_nodes];
-  polynomials(x, segment.count, polynomial);
+  double polynomial[max_nodes + 3];
+  polynomials_vector(x, segment.count, polynomial);
   alignas(32) double lanes[row_width];
   // The components one by one, not a copy of a length known only now.
   const auto out = [&segment, &lanes](double* to) {
