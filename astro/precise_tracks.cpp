@@ -33,6 +33,12 @@ double floor_of(double x) {
   return whole > x ? whole - 1 : whole;
 }
 
+// 1 / length where that is exact (length a power of two), else 0.
+double exact_inverse(double length) {
+  int exponent = 0;
+  return length > 0 && std::frexp(length, &exponent) == 0.5 ? 1 / length : 0;
+}
+
 struct Matrix {
   double m[3][3];
 };
@@ -308,13 +314,16 @@ Track::Track(std::unique_ptr<Sampler> sampler, double length, int count, Series 
              int components)
     : sampler_(std::move(sampler)),
       length_(length),
+      exact_inverse_(exact_inverse(length)),
       count_(count),
       series_(series),
       components_(components),
       basis_(chebyshev::basis(count)) {}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
-  const double start = j2000 + floor_of((tt - j2000) / length_) * length_;
+  const double from_j2000 = tt - j2000;  // days
+  const double quotient = exact_inverse_ != 0 ? from_j2000 * exact_inverse_ : from_j2000 / length_;
+  const double start = j2000 + floor_of(quotient) * length_;
   for (std::size_t i = 0; i < segments_.size(); ++i) {
     if (filled_[i] && segments_[i].start == start) {
       return segments_[i];
