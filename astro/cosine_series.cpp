@@ -54,9 +54,10 @@ class Plan {
  public:
   struct Run {
     int q;                   // groups of four coefficients, 1..max_coefficients / 4
+    bool single;             // its rows in rows_single (else rows)
     std::size_t first_term;  // the run's first term, in the plan's order
     std::size_t terms;
-    std::size_t rows;  // offset of its first term's row in `rows`
+    std::size_t rows;  // offset of its first term's row in `rows` or `rows_single`
   };
 
   int series_count;
@@ -67,6 +68,7 @@ class Plan {
   std::vector<int> reach;               // per series: coefficients its terms reach, a multiple of 4
   std::vector<double> constant;         // per series: its terms of no frequency, summed
   std::vector<double> rows;             // per term 4 q products A J_n (with signs, see make_plan)
+  std::vector<float> rows_single;       // the same for the small terms, in single precision
   std::vector<double> phase_at_origin;  // per term B
   std::vector<double> frequency;        // per term C
   std::vector<double> steps;            // per term cos, sin of C length
@@ -121,16 +123,31 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
       }
       periodic.push_back({term, coefficients});
     }
-    std::stable_sort(periodic.begin(), periodic.end(), [](const Reaching& a, const Reaching& b) {
-      return a.coefficients > b.coefficients;
-    });
+    // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
+    // round in single precision by less than an eighth of negligible, and such
+    // terms, most of a long series, keep their rows in half the memory a
+    // segment reads through. The double ones first, each kind by the
+    // coefficients reached, most first.
+    const double single_below = std::ldexp(negligible, 20);
+    const auto single = [single_below](const Reaching& r) {
+      return std::abs(r.term.amplitude) <= single_below;
+    };
+    std::stable_sort(periodic.begin(), periodic.end(),
+                     [&single](const Reaching& a, const Reaching& b) {
+                       if (single(a) != single(b)) {
+                         return !single(a);
+                       }
+                       return a.coefficients > b.coefficients;
+                     });
     std::vector<Plan::Run> runs;
     int reach = 4;
     for (const Reaching& r : periodic) {
       const int q = (r.coefficients + 3) / 4;
+      const bool in_single = single(r);
       reach = std::max(reach, 4 * q);
-      if (runs.empty() || runs.back().q != q) {
-        runs.push_back({q, plan->frequency.size(), 0, plan->rows.size()});
+      if (runs.empty() || runs.back().q != q || runs.back().single != in_single) {
+        runs.push_back({q, in_single, plan->frequency.size(), 0,
+                        in_single ? plan->rows_single.size() : plan->rows.size()});
       }
       ++runs.back().terms;
       // A cos(phi + omega x): the coefficient of T_n is this row's n-th value
@@ -144,7 +161,12 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
         }
         const double sign = (n / 2) % 2 == 0 ? 1 : -1;  // (-1)^m of n = 2m or 2m + 1
         const double product = n == 0 ? r.term.amplitude * j : 2 * sign * r.term.amplitude * j;
-        plan->rows.push_back(n % 2 == 0 ? product : -product);
+        const double row = n % 2 == 0 ? product : -product;
+        if (in_single) {
+          plan->rows_single.push_back(static_cast<float>(row));
+        } else {
+          plan->rows.push_back(row);
+        }
       }
       plan->phase_at_origin.push_back(r.term.phase);
       plan->frequency.push_back(r.term.frequency);
@@ -207,6 +229,8 @@ void NodeSums::at_nodes(std::int64_t index, double* sums) {
   turn_to(index);
   const bool vector = detail::vector_kernels_available();
   const auto accumulate = vector ? detail::accumulate_vector : detail::accumulate;
+  const auto accumulate_single =
+      vector ? detail::accumulate_single_vector : detail::accumulate_single;
   const auto node_halves = vector ? detail::node_halves_vector : detail::node_halves;
   const Plan& plan = *plan_;
   const int n = plan.count;
@@ -217,10 +241,16 @@ void NodeSums::at_nodes(std::int64_t index, double* sums) {
     for (const Plan::Run& run : plan.runs[s]) {
       const auto stride = static_cast<std::size_t>(4 * run.q);
       const double* phases = phases_.data() + 2 * run.first_term;
-      const double* rows = plan.rows.data() + run.rows;
       for (int band = 0; 8 * band < run.q; ++band) {
-        accumulate(std::min(8, run.q - 8 * band), stride, phases,
-                   rows + 32 * static_cast<std::size_t>(band), run.terms, coefficients + 32 * band);
+        const int q = std::min(8, run.q - 8 * band);
+        const std::size_t offset = run.rows + 32 * static_cast<std::size_t>(band);
+        if (run.single) {
+          accumulate_single(q, stride, phases, plan.rows_single.data() + offset, run.terms,
+                            coefficients + 32 * band);
+        } else {
+          accumulate(q, stride, phases, plan.rows.data() + offset, run.terms,
+                     coefficients + 32 * band);
+        }
       }
     }
     alignas(32) double folded[chebyshev::max_nodes] = {};
@@ -253,6 +283,19 @@ void accumulate(int q, std::size_t stride, const double* phases, const double* r
     const double* row = rows + j * stride;
     for (int c = 0; c < coefficients; ++c) {
       acc[c] += row[c] * (c % 2 == 0 ? cosine : sine);
+    }
+  }
+}
+
+void accumulate_single(int q, std::size_t stride, const double* phases, const float* rows,
+                       std::size_t count, double* acc) {
+  const int coefficients = 4 * q;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double cosine = phases[2 * j];
+    const double sine = phases[2 * j + 1];
+    const float* row = rows + j * stride;
+    for (int c = 0; c < coefficients; ++c) {
+      acc[c] += static_cast<double>(row[c]) * (c % 2 == 0 ? cosine : sine);
     }
   }
 }

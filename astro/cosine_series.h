@@ -110,6 +110,12 @@ void accumulate(int q, std::size_t stride, const double* phases, const double* r
 void accumulate_vector(int q, std::size_t stride, const double* phases, const double* rows,
                        std::size_t count, double* acc);
 
+// accumulate() for rows kept in single precision, each product in double.
+void accumulate_single(int q, std::size_t stride, const double* phases, const float* rows,
+                       std::size_t count, double* acc);
+void accumulate_single_vector(int q, std::size_t stride, const double* phases, const float* rows,
+                              std::size_t count, double* acc);
+
 // phases[2 j], phases[2 j + 1] turned by the angle whose cosine and sine are
 // steps[2 j], steps[2 j + 1]: (c cs - s ss, s cs + c ss), j < count.
 void turn(double* phases, const double* steps, std::size_t count);

@@ -88,6 +88,56 @@ void node_halves_vector(const double* folded, const chebyshev::Basis& basis, dou
   }
 }
 
+namespace {
+
+// accumulate_single() for q known when compiled.
+template <int q>
+void accumulate_single_with(std::size_t stride, const double* phases, const float* rows,
+                            std::size_t count, double* acc) {
+  __m256d sums[q];
+#pragma GCC unroll 8
+  for (int v = 0; v < q; ++v) {
+    sums[v] = _mm256_loadu_pd(acc + 4 * v);
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const __m256d factors = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(phases + 2 * j));
+    const float* row = rows + j * stride;
+#pragma GCC unroll 8
+    for (int v = 0; v < q; ++v) {
+      const __m256d widened = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v));
+      sums[v] = _mm256_add_pd(sums[v], _mm256_mul_pd(widened, factors));
+    }
+  }
+#pragma GCC unroll 8
+  for (int v = 0; v < q; ++v) {
+    _mm256_storeu_pd(acc + 4 * v, sums[v]);
+  }
+}
+
+}  // namespace
+
+void accumulate_single_vector(int q, std::size_t stride, const double* phases, const float* rows,
+                              std::size_t count, double* acc) {
+  switch (q) {
+    case 1:
+      return accumulate_single_with<1>(stride, phases, rows, count, acc);
+    case 2:
+      return accumulate_single_with<2>(stride, phases, rows, count, acc);
+    case 3:
+      return accumulate_single_with<3>(stride, phases, rows, count, acc);
+    case 4:
+      return accumulate_single_with<4>(stride, phases, rows, count, acc);
+    case 5:
+      return accumulate_single_with<5>(stride, phases, rows, count, acc);
+    case 6:
+      return accumulate_single_with<6>(stride, phases, rows, count, acc);
+    case 7:
+      return accumulate_single_with<7>(stride, phases, rows, count, acc);
+    default:
+      return accumulate_single_with<8>(stride, phases, rows, count, acc);
+  }
+}
+
 void turn_vector(double* phases, const double* steps, std::size_t count) {
   std::size_t j = 0;
   for (; j + 2 <= count; j += 2) {

@@ -179,6 +179,14 @@ TEST(Kernels, VectorGivesTheScalarBits) {
     astro::cosine_series::detail::accumulate_vector(q, stride, phases.data(), rows.data(), terms,
                                                     vector.data());
     EXPECT_EQ(scalar, vector) << q;
+    std::vector<float> single(rows.begin(), rows.end());
+    std::vector<double> scalar_single(32, 0.5);
+    std::vector<double> vector_single(32, 0.5);
+    astro::cosine_series::detail::accumulate_single(q, stride, phases.data(), single.data(), terms,
+                                                    scalar_single.data());
+    astro::cosine_series::detail::accumulate_single_vector(q, stride, phases.data(), single.data(),
+                                                           terms, vector_single.data());
+    EXPECT_EQ(scalar_single, vector_single) << q;
   }
   std::vector<double> turned = phases;
   astro::cosine_series::detail::turn(turned.data(), steps.data(), terms);
