@@ -165,6 +165,9 @@ void phase_vector(const double* angles, std::size_t count, double* phases) {
       phases[2 * (j + i) + 1] = sines[i];
     }
   }
+  if (j == count) {
+    return;
+  }
   alignas(32) double rest[4] = {};
   for (std::size_t i = 0; j + i < count; ++i) {
     rest[i] = angles[j + i];

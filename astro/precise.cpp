@@ -270,6 +270,11 @@ ApparentVector Ephemeris::apparent(double julian_day_ut) {
   double ra = 0, dec = 0;  // radians
   double in[3] = {of_date[0], of_date[1], of_date[2]};
   eraC2s(in, &ra, &dec);
+  // eraAnp's 0 up to 2 pi: eraC2s's right ascension is within -pi..+pi, where
+  // eraAnp's remainder leaves it as it is.
+  if (ra < 0) {
+    ra += ERFA_D2PI;
+  }
 
   // The phase angle between the Sun and the Earth seen from the planet.
   const Vector& planet = sighted.planet;
@@ -288,7 +293,7 @@ ApparentVector Ephemeris::apparent(double julian_day_ut) {
   constexpr double hours_per_radian = 12 / M_PI;
   ApparentVector result{};
   result.place = ApparentPlace{
-      eraAnp(ra) * hours_per_radian,
+      ra * hours_per_radian,
       dec / radians_per_degree,
       phase,
       visual_magnitude(planet_index_, sight),
