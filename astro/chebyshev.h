@@ -8,10 +8,12 @@
 
 namespace astro::chebyshev {
 
-// The most nodes (and coefficients) a segment holds, and the most components a
-// node's value has (a vector).
+// The most nodes (and coefficients) a segment holds, the most components a
+// node's value has (a vector), and the width of a segment's rows of
+// coefficients: one more, so that a row fills a vector register of four doubles.
 inline constexpr int max_nodes = 32;
 inline constexpr int max_components = 3;
+inline constexpr int row_width = 4;
 
 // The k-th of n Chebyshev nodes of the first kind, cos(pi (k + 1/2) / n), in
 // -1..+1 (k = 0 gives the node nearest +1). The interpolating polynomial through
@@ -35,8 +37,8 @@ struct Segment {
   double length;   // days, positive (x = +1 at start + length)
   int count;       // coefficients in use, 1..max_nodes
   int components;  // 1..max_components
-  std::array<std::array<double, max_components>, max_nodes> coefficients;
-  std::array<std::array<double, max_components>, max_nodes> derivative;  // per day
+  std::array<std::array<double, row_width>, max_nodes> coefficients;  // 0 beyond components
+  std::array<std::array<double, row_width>, max_nodes> derivative;    // per day, the same
 };
 
 // The polynomials T_j at the nodes of one count, which fit() sums the values
@@ -49,20 +51,36 @@ struct Basis {
 };
 Basis basis(int count);
 
-void fit(const Basis& basis,
-         const std::array<std::array<double, max_components>, max_nodes>& values, Segment& segment);
+// A node's value, in a row as wide as a segment's.
+using Values = std::array<std::array<double, row_width>, max_nodes>;
+
+void fit(const Basis& basis, const Values& values, Segment& segment);
 
 // The series' value and its time derivative at `t` (days): value[c] in the
 // function's unit, rate[c] in that unit per day (the derivative's series). `t`
 // is expected within the segment; outside it the polynomial is extrapolated,
-// which loses accuracy fast. `rate` may be null. The sums over j are taken in
-// two halves, even and odd j, added last.
+// which loses accuracy fast. `rate` may be null. The sums over j are taken as
+// four, over j modulo 4, added last.
 void evaluate(const Segment& segment, double t, double* value, double* rate);
 
-// T_0(x) .. T_{count-1}(x) into t, count 1..max_nodes: T_2 .. T_8 by the
-// three-term recurrence T_{j+1} = 2x T_j - T_{j-1} (stable for |x| <= 1), the
-// others by T_{m+i} = 2 T_m T_i - T_{m-i} from m = 8 and m = 16, whose terms do
-// not wait for one another.
+// T_0(x) .. T_{count-1}(x) into t, count 1..max_nodes, by T_{m+n} = 2 T_m T_n -
+// T_{|m-n|} (|x| <= 1): T_2 .. T_8 from lower orders of the two halves, T_9 ..
+// T_31 from m = 8 and m = 16, so that few terms wait for one another.
 void polynomials(double x, int count, double* t);
+
+namespace detail {
+
+// evaluate() one double at a time (chebyshev.cpp) and on AVX2, a row of
+// coefficients at once (chebyshev_avx2.cpp, where this CPU has it): the same
+// products and sums in the same order.
+bool vector_evaluation_available();
+void evaluate_scalar(const Segment& segment, double t, double* value, double* rate);
+void evaluate_vector(const Segment& segment, double t, double* value, double* rate);
+
+// The coefficients of fit() (before the derivative's), the same way.
+void fit_scalar(const Basis& basis, const Values& values, Segment& segment);
+void fit_vector(const Basis& basis, const Values& values, Segment& segment);
+
+}  // namespace detail
 
 }  // namespace astro::chebyshev

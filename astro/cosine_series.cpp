@@ -2,6 +2,7 @@
 #include "astro/cosine_series.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace astro::cosine_series {
@@ -53,9 +54,10 @@ class Plan {
  public:
   struct Run {
     int q;                   // groups of four coefficients, 1..max_coefficients / 4
+    bool single;             // its rows in rows_single (else rows)
     std::size_t first_term;  // the run's first term, in the plan's order
     std::size_t terms;
-    std::size_t rows;  // offset of its first term's row in `rows`
+    std::size_t rows;  // offset of its first term's row in `rows` or `rows_single`
   };
 
   int series_count;
@@ -66,9 +68,14 @@ class Plan {
   std::vector<int> reach;               // per series: coefficients its terms reach, a multiple of 4
   std::vector<double> constant;         // per series: its terms of no frequency, summed
   std::vector<double> rows;             // per term 4 q products A J_n (with signs, see make_plan)
+  std::vector<float> rows_single;       // the same for the small terms, in single precision
   std::vector<double> phase_at_origin;  // per term B
   std::vector<double> frequency;        // per term C
   std::vector<double> steps;            // per term cos, sin of C length
+  // Where coefficient c lands at the nodes (T_c takes there the values of
+  // T_fold_index[c] times fold_sign[c], 0 for T_count).
+  std::array<int, max_coefficients> fold_index;
+  std::array<double, max_coefficients> fold_sign;
 };
 
 std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& series, double length,
@@ -82,6 +89,13 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
   plan->count = count;
   plan->length = length;
   plan->basis = chebyshev::basis(count);
+  // At the nodes T_(2n q + m) = (-1)^q T_m, T_(2n - m) = -T_m, T_n = 0.
+  for (int c = 0; c < max_coefficients; ++c) {
+    const int m = c % (2 * count);
+    const double sign = (c / (2 * count)) % 2 == 0 ? 1 : -1;
+    plan->fold_index[static_cast<std::size_t>(c)] = m < count ? m : m > count ? 2 * count - m : 0;
+    plan->fold_sign[static_cast<std::size_t>(c)] = m < count ? sign : m > count ? -sign : 0;
+  }
   const double half = length / 2;
   std::vector<double> bessel(max_coefficients + 1);
   for (const std::vector<Term>& terms : series) {
@@ -109,16 +123,31 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
       }
       periodic.push_back({term, coefficients});
     }
-    std::stable_sort(periodic.begin(), periodic.end(), [](const Reaching& a, const Reaching& b) {
-      return a.coefficients > b.coefficients;
-    });
+    // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
+    // round in single precision by less than an eighth of negligible, and such
+    // terms, most of a long series, keep their rows in half the memory a
+    // segment reads through. The double ones first, each kind by the
+    // coefficients reached, most first.
+    const double single_below = std::ldexp(negligible, 20);
+    const auto single = [single_below](const Reaching& r) {
+      return std::abs(r.term.amplitude) <= single_below;
+    };
+    std::stable_sort(periodic.begin(), periodic.end(),
+                     [&single](const Reaching& a, const Reaching& b) {
+                       if (single(a) != single(b)) {
+                         return !single(a);
+                       }
+                       return a.coefficients > b.coefficients;
+                     });
     std::vector<Plan::Run> runs;
     int reach = 4;
     for (const Reaching& r : periodic) {
       const int q = (r.coefficients + 3) / 4;
+      const bool in_single = single(r);
       reach = std::max(reach, 4 * q);
-      if (runs.empty() || runs.back().q != q) {
-        runs.push_back({q, plan->frequency.size(), 0, plan->rows.size()});
+      if (runs.empty() || runs.back().q != q || runs.back().single != in_single) {
+        runs.push_back({q, in_single, plan->frequency.size(), 0,
+                        in_single ? plan->rows_single.size() : plan->rows.size()});
       }
       ++runs.back().terms;
       // A cos(phi + omega x): the coefficient of T_n is this row's n-th value
@@ -132,7 +161,12 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
         }
         const double sign = (n / 2) % 2 == 0 ? 1 : -1;  // (-1)^m of n = 2m or 2m + 1
         const double product = n == 0 ? r.term.amplitude * j : 2 * sign * r.term.amplitude * j;
-        plan->rows.push_back(n % 2 == 0 ? product : -product);
+        const double row = n % 2 == 0 ? product : -product;
+        if (in_single) {
+          plan->rows_single.push_back(static_cast<float>(row));
+        } else {
+          plan->rows.push_back(row);
+        }
       }
       plan->phase_at_origin.push_back(r.term.phase);
       plan->frequency.push_back(r.term.frequency);
@@ -195,44 +229,44 @@ void NodeSums::at_nodes(std::int64_t index, double* sums) {
   turn_to(index);
   const bool vector = detail::vector_kernels_available();
   const auto accumulate = vector ? detail::accumulate_vector : detail::accumulate;
+  const auto accumulate_single =
+      vector ? detail::accumulate_single_vector : detail::accumulate_single;
+  const auto node_halves = vector ? detail::node_halves_vector : detail::node_halves;
   const Plan& plan = *plan_;
   const int n = plan.count;
   const auto series = static_cast<std::size_t>(plan.series_count);
   for (std::size_t s = 0; s < series; ++s) {
-    alignas(32) double coefficients[max_coefficients] = {};
+    alignas(32) double coefficients[max_coefficients];
+    std::fill(coefficients, coefficients + plan.reach[s], 0.0);
     for (const Plan::Run& run : plan.runs[s]) {
       const auto stride = static_cast<std::size_t>(4 * run.q);
+      const double* phases = phases_.data() + 2 * run.first_term;
       for (int band = 0; 8 * band < run.q; ++band) {
-        accumulate(std::min(8, run.q - 8 * band), stride, phases_.data() + 2 * run.first_term,
-                   plan.rows.data() + run.rows + 32 * static_cast<std::size_t>(band), run.terms,
-                   coefficients + 32 * band);
+        const int q = std::min(8, run.q - 8 * band);
+        const std::size_t offset = run.rows + 32 * static_cast<std::size_t>(band);
+        if (run.single) {
+          accumulate_single(q, stride, phases, plan.rows_single.data() + offset, run.terms,
+                            coefficients + 32 * band);
+        } else {
+          accumulate(q, stride, phases, plan.rows.data() + offset, run.terms,
+                     coefficients + 32 * band);
+        }
       }
     }
-    // At the nodes T_(2n q + m) = (-1)^q T_m, T_(2n - m) = -T_m, T_n = 0.
-    double folded[chebyshev::max_nodes] = {};
+    alignas(32) double folded[chebyshev::max_nodes] = {};
     for (int c = 0; c < plan.reach[s]; ++c) {
-      const int m = c % (2 * n);
-      const double sign = (c / (2 * n)) % 2 == 0 ? 1 : -1;
-      if (m < n) {
-        folded[m] += sign * coefficients[c];
-      } else if (m > n) {
-        folded[2 * n - m] -= sign * coefficients[c];
-      }
+      folded[plan.fold_index[static_cast<std::size_t>(c)]] +=
+          plan.fold_sign[static_cast<std::size_t>(c)] * coefficients[c];
     }
     // Node n-1-k mirrors node k: T_m there is (-1)^m T_m at k.
+    alignas(32) double even[chebyshev::max_nodes];
+    alignas(32) double odd[chebyshev::max_nodes];
+    node_halves(folded, plan.basis, even, odd);
     for (int k = 0; k < (n + 1) / 2; ++k) {
-      double even = 0;
-      double odd = 0;
-      for (int m = 0; m < n; m += 2) {
-        even += folded[m] * plan.basis.at[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)];
-      }
-      for (int m = 1; m < n; m += 2) {
-        odd += folded[m] * plan.basis.at[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)];
-      }
       const int mirror = n - 1 - k;
-      sums[static_cast<std::size_t>(k) * series + s] = (even + odd) + plan.constant[s];
+      sums[static_cast<std::size_t>(k) * series + s] = (even[k] + odd[k]) + plan.constant[s];
       if (mirror != k) {
-        sums[static_cast<std::size_t>(mirror) * series + s] = (even - odd) + plan.constant[s];
+        sums[static_cast<std::size_t>(mirror) * series + s] = (even[k] - odd[k]) + plan.constant[s];
       }
     }
   }
@@ -249,6 +283,35 @@ void accumulate(int q, std::size_t stride, const double* phases, const double* r
     const double* row = rows + j * stride;
     for (int c = 0; c < coefficients; ++c) {
       acc[c] += row[c] * (c % 2 == 0 ? cosine : sine);
+    }
+  }
+}
+
+void accumulate_single(int q, std::size_t stride, const double* phases, const float* rows,
+                       std::size_t count, double* acc) {
+  const int coefficients = 4 * q;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double cosine = phases[2 * j];
+    const double sine = phases[2 * j + 1];
+    const float* row = rows + j * stride;
+    for (int c = 0; c < coefficients; ++c) {
+      acc[c] += static_cast<double>(row[c]) * (c % 2 == 0 ? cosine : sine);
+    }
+  }
+}
+
+void node_halves(const double* folded, const chebyshev::Basis& basis, double* even, double* odd) {
+  const int n = basis.count;
+  const int half = (n + 1) / 2;
+  for (int k = 0; k < half; ++k) {
+    even[k] = 0;
+    odd[k] = 0;
+  }
+  for (int m = 0; m < n; ++m) {
+    const auto& at = basis.at[static_cast<std::size_t>(m)];
+    double* to = m % 2 == 0 ? even : odd;
+    for (int k = 0; k < half; ++k) {
+      to[k] += folded[m] * at[static_cast<std::size_t>(k)];
     }
   }
 }

@@ -110,10 +110,24 @@ void accumulate(int q, std::size_t stride, const double* phases, const double* r
 void accumulate_vector(int q, std::size_t stride, const double* phases, const double* rows,
                        std::size_t count, double* acc);
 
+// accumulate() for rows kept in single precision, each product in double.
+void accumulate_single(int q, std::size_t stride, const double* phases, const float* rows,
+                       std::size_t count, double* acc);
+void accumulate_single_vector(int q, std::size_t stride, const double* phases, const float* rows,
+                              std::size_t count, double* acc);
+
 // phases[2 j], phases[2 j + 1] turned by the angle whose cosine and sine are
 // steps[2 j], steps[2 j + 1]: (c cs - s ss, s cs + c ss), j < count.
 void turn(double* phases, const double* steps, std::size_t count);
 void turn_vector(double* phases, const double* steps, std::size_t count);
+
+// The sums at the first (count + 1) / 2 nodes of the series whose (folded)
+// Chebyshev coefficients are folded[0 .. count): even[k] over the even orders
+// m, odd[k] over the odd ones, of folded[m] at[m][k], m after m. even and odd
+// hold chebyshev::max_nodes values (the vector kernel writes whole vectors).
+void node_halves(const double* folded, const chebyshev::Basis& basis, double* even, double* odd);
+void node_halves_vector(const double* folded, const chebyshev::Basis& basis, double* even,
+                        double* odd);
 
 // phases[2 j], phases[2 j + 1] = cos, sin of angles[j], j < count.
 void phase(const double* angles, std::size_t count, double* phases);

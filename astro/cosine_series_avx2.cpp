@@ -63,6 +63,81 @@ void accumulate_vector(int q, std::size_t stride, const double* phases, const do
   }
 }
 
+void node_halves_vector(const double* folded, const chebyshev::Basis& basis, double* even,
+                        double* odd) {
+  const int n = basis.count;
+  const int half = (n + 1) / 2;
+  const int vectors = (half + 3) / 4;  // the rows of basis.at have room for all four lanes
+  __m256d sums[2][4];
+  for (int v = 0; v < 4; ++v) {
+    sums[0][v] = _mm256_setzero_pd();
+    sums[1][v] = _mm256_setzero_pd();
+  }
+  for (int m = 0; m < n; ++m) {
+    const double* at = basis.at[static_cast<std::size_t>(m)].data();
+    const __m256d factor = _mm256_set1_pd(folded[m]);
+    __m256d* to = sums[m % 2];
+    for (int v = 0; v < vectors; ++v) {
+      to[v] = _mm256_add_pd(to[v], _mm256_mul_pd(factor, _mm256_loadu_pd(at + 4 * v)));
+    }
+  }
+  // even and odd hold max_nodes: room for the last vector's lanes beyond half.
+  for (int v = 0; v < vectors; ++v) {
+    _mm256_storeu_pd(even + 4 * v, sums[0][v]);
+    _mm256_storeu_pd(odd + 4 * v, sums[1][v]);
+  }
+}
+
+namespace {
+
+// accumulate_single() for q known when compiled.
+template <int q>
+void accumulate_single_with(std::size_t stride, const double* phases, const float* rows,
+                            std::size_t count, double* acc) {
+  __m256d sums[q];
+#pragma GCC unroll 8
+  for (int v = 0; v < q; ++v) {
+    sums[v] = _mm256_loadu_pd(acc + 4 * v);
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const __m256d factors = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(phases + 2 * j));
+    const float* row = rows + j * stride;
+#pragma GCC unroll 8
+    for (int v = 0; v < q; ++v) {
+      const __m256d widened = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * v));
+      sums[v] = _mm256_add_pd(sums[v], _mm256_mul_pd(widened, factors));
+    }
+  }
+#pragma GCC unroll 8
+  for (int v = 0; v < q; ++v) {
+    _mm256_storeu_pd(acc + 4 * v, sums[v]);
+  }
+}
+
+}  // namespace
+
+void accumulate_single_vector(int q, std::size_t stride, const double* phases, const float* rows,
+                              std::size_t count, double* acc) {
+  switch (q) {
+    case 1:
+      return accumulate_single_with<1>(stride, phases, rows, count, acc);
+    case 2:
+      return accumulate_single_with<2>(stride, phases, rows, count, acc);
+    case 3:
+      return accumulate_single_with<3>(stride, phases, rows, count, acc);
+    case 4:
+      return accumulate_single_with<4>(stride, phases, rows, count, acc);
+    case 5:
+      return accumulate_single_with<5>(stride, phases, rows, count, acc);
+    case 6:
+      return accumulate_single_with<6>(stride, phases, rows, count, acc);
+    case 7:
+      return accumulate_single_with<7>(stride, phases, rows, count, acc);
+    default:
+      return accumulate_single_with<8>(stride, phases, rows, count, acc);
+  }
+}
+
 void turn_vector(double* phases, const double* steps, std::size_t count) {
   std::size_t j = 0;
   for (; j + 2 <= count; j += 2) {
@@ -89,6 +164,9 @@ void phase_vector(const double* angles, std::size_t count, double* phases) {
       phases[2 * (j + i)] = cosines[i];
       phases[2 * (j + i) + 1] = sines[i];
     }
+  }
+  if (j == count) {
+    return;
   }
   alignas(32) double rest[4] = {};
   for (std::size_t i = 0; j + i < count; ++i) {

@@ -15,6 +15,14 @@ void accumulate_vector(int, std::size_t, const double*, const double*, std::size
   std::abort();
 }
 
+void accumulate_single_vector(int, std::size_t, const double*, const float*, std::size_t, double*) {
+  std::abort();
+}
+
+void node_halves_vector(const double*, const chebyshev::Basis&, double*, double*) {
+  std::abort();
+}
+
 void turn_vector(double*, const double*, std::size_t) {
   std::abort();
 }

@@ -88,7 +88,7 @@ const chebyshev::Segment& Track::segment_for(double tt) {
   segment.length = segment_days;
   segment.count = segment_nodes;
   segment.components = 3;
-  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
+  chebyshev::Values values{};
   for (int k = 0; k < segment_nodes; ++k) {
     const double t = start + segment_days * (chebyshev::node(k, segment_nodes) + 1) / 2;
     const Vector v = elp2000_82b(t);

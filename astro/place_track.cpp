@@ -37,7 +37,7 @@ const chebyshev::Segment& PlaceTrack::segment_for(double julian_day) {
   segment.length = length;
   segment.count = spacing_.nodes;
   segment.components = 3;
-  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
+  chebyshev::Values values{};
   for (int k = 0; k < spacing_.nodes; ++k) {
     const double t = start + length * (chebyshev::node(k, spacing_.nodes) + 1) / 2;
     const std::array<double, 3> v = source_(std::fmin(std::fmax(t, first_), last_));

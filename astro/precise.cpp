@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "astro/constellation.h"
+#include "astro/cosine_series.h"
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
 
@@ -19,7 +20,8 @@ using Vector = std::array<double, 3>;
 
 constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
-constexpr double light_day = ERFA_DC;  // AU/day, the speed of light
+constexpr double light_day = ERFA_DC;                // AU/day, the speed of light
+constexpr double light_time_per_au = 1 / light_day;  // days
 
 double dot(const Vector& a, const Vector& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -28,8 +30,8 @@ double norm(const Vector& a) {
   return std::sqrt(dot(a, a));
 }
 Vector unit(const Vector& a) {
-  const double n = norm(a);
-  return Vector{a[0] / n, a[1] / n, a[2] / n};
+  const double inverse = 1 / norm(a);
+  return Vector{a[0] * inverse, a[1] * inverse, a[2] * inverse};
 }
 
 // Where the planet was when the light that reaches the observer left it.
@@ -57,7 +59,7 @@ LightTime light_time(detail::Track& planet, const Vector& observer, const Vector
                   p[1] - observer[1] - sun_velocity[1] * tau,
                   p[2] - observer[2] - sun_velocity[2] * tau};
   };
-  const double first = norm(from_observer(at_tt, 0)) / light_day;
+  const double first = norm(from_observer(at_tt, 0)) * light_time_per_au;
   Vector at_first{};
   Vector velocity{};
   planet.at(tt - first, at_first, &velocity);
@@ -70,7 +72,7 @@ LightTime light_time(detail::Track& planet, const Vector& observer, const Vector
       sighted.planet[c] = at_first[c] - velocity[c] * back;
     }
     sighted.geocentric = from_observer(sighted.planet, sighted.tau);
-    const double next = norm(sighted.geocentric) / light_day;
+    const double next = norm(sighted.geocentric) * light_time_per_au;
     const bool settled = std::abs(next - sighted.tau) < tolerance;
     sighted.tau = next;
     if (settled) {
@@ -103,7 +105,8 @@ Vector deflected_by_the_sun(const Vector& direction, const Vector& planet, const
 // (barycentric, AU/day) at `sun_distance` AU from the Sun: the aberration of
 // ERFA's eraAb, relativistic, with the gravitational dilation at that distance.
 Vector aberrated(const Vector& direction, const Vector& velocity, double sun_distance) {
-  double v[3] = {velocity[0] / light_day, velocity[1] / light_day, velocity[2] / light_day};
+  double v[3] = {velocity[0] * light_time_per_au, velocity[1] * light_time_per_au,
+                 velocity[2] * light_time_per_au};                              // in units of c
   const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));  // 1/Lorentz
   double p[3] = {direction[0], direction[1], direction[2]};
   double moved[3];
@@ -127,24 +130,44 @@ Vector sun_sighted(const Vector& observer, const Vector& sun_velocity) {
   return unit(toward);
 }
 
+// `v` turned about the x and the z axis by the angle whose sine and cosine are
+// s and c, as ERFA's eraRx and eraRz turn a frame.
+Vector turned_about_x(const Vector& v, double s, double c) {
+  return Vector{v[0], c * v[1] + s * v[2], -s * v[1] + c * v[2]};
+}
+Vector turned_about_z(const Vector& v, double s, double c) {
+  return Vector{c * v[0] + s * v[1], -s * v[0] + c * v[1], v[2]};
+}
+
 // The GCRS vector `gcrs` in the true equator and equinox of date at `tt` (days,
 // TT): IAU 2006 precession (the Fukushima-Williams angles of ERFA's eraPfw06,
-// the frame bias in them) with the nutation added to two of them, made a
-// matrix by eraFw2m, which is how eraPn06 forms its bias-precession-nutation
-// matrix. Returns the mean obliquity of date (radians) in `mean_obliquity`.
+// the frame bias in them) with the nutation added to two of them, turned as
+// eraFw2m's matrix turns it, which is how eraPn06 forms its
+// bias-precession-nutation matrix:
+//   R1(-(epsilon_A + Delta epsilon)) R3(-(psi + Delta psi)) R1(phi) R3(gamma),
+// the four sines and cosines taken at once. Returns the mean obliquity of date
+// (radians) in `mean_obliquity`.
+//
+// Reference:
+//   Wallace, P. T. and Capitaine, N., Astron. Astrophys. 459, 981 (2006): the
+//   Fukushima-Williams angles and the matrix from them.
 Vector to_true_equator_and_equinox(const Vector& gcrs, double tt, double in_longitude,
                                    double in_obliquity, double* mean_obliquity) {
   double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
   eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
-  double rbpn[3][3];
-  eraFw2m(gamb, phib, psib + in_longitude, epsa + in_obliquity, rbpn);
-  double in[3] = {gcrs[0], gcrs[1], gcrs[2]};
-  double of_date[3];
-  eraRxp(rbpn, in, of_date);
+  const double angles[4] = {gamb, phib, -(psib + in_longitude), -(epsa + in_obliquity)};
+  double turns[8];  // cosine, sine of each
+  (cosine_series::detail::vector_kernels_available()
+       ? cosine_series::detail::phase_vector
+       : cosine_series::detail::phase)(angles, 4, turns);
+  Vector v = turned_about_z(gcrs, turns[1], turns[0]);
+  v = turned_about_x(v, turns[3], turns[2]);
+  v = turned_about_z(v, turns[5], turns[4]);
+  v = turned_about_x(v, turns[7], turns[6]);
   if (mean_obliquity != nullptr) {
     *mean_obliquity = epsa;
   }
-  return Vector{of_date[0], of_date[1], of_date[2]};
+  return v;
 }
 
 // The unit vector of right ascension `ra` and declination `dec` (degrees).
@@ -186,12 +209,13 @@ Spacing spacing(PlanetIndex planet) {
   // the Earth's carries the Moon's 27-day pull, so its track is the same short
   // one for every planet. Taking that pull out first (with ERFA's eraMoon98)
   // would leave 6e-9 AU of it in the interpolated Earth, under 1 mas only from
-  // Jupiter outwards, and would cost 3 microseconds at every instant, three
-  // times what the Earth's 18 nodes a month cost summed together
-  // (astro/vsop87.h).
-  // Summed together, a segment's nodes cost by groups of four pairs: Mercury's
-  // 32 nodes over 64 days fill their four groups, a quarter less a day than 26
-  // over 48, at 0.44 mas where those kept 0.32.
+  // Jupiter outwards, and would cost 3 microseconds at every instant.
+  // Mercury's 32 nodes over 64 days keep 0.44 mas. The places the segments
+  // give are held to those recorded with these spacings
+  // (tests/astro/precise_recorded_places.h): another spacing moves them by its
+  // own interpolation error, up to that much. A segment's sums now cost by the
+  // Chebyshev coefficients its terms reach (astro/cosine_series.h), which grow
+  // with the segment's length, not by its nodes.
   switch (planet) {
     case 1:
       return {64, 32, 32, 18};
@@ -222,9 +246,9 @@ Ephemeris::Ephemeris(PlanetIndex planet, Series series)
       earth_(
           detail::heliocentric_sampler(0, spacing(planet).earth_days, spacing(planet).earth_nodes),
           spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      // The inner planets' pull has Mercury's 88-day period in it: 32 nodes over
-      // 512 days keep within 3e-9 AU/day of the pull itself.
-      sun_velocity_(detail::sun_velocity_sampler(series), 512, 32, series),
+      // The inner planets' pull has Mercury's 88-day period in it: 16 nodes over
+      // 256 days keep within 3e-9 AU/day of the pull itself.
+      sun_velocity_(detail::sun_velocity_sampler(series), 256, 16, series),
       // IAU 2000B's shortest period is 5.6 days: 32 nodes over 40 days keep
       // within a microarcsecond of the series.
       nutation_(detail::nutation_sampler(40, 32), 40, 32, series, 2) {}
@@ -276,6 +300,11 @@ ApparentVector Ephemeris::chain(double julian_day_ut, Sighting* more) {
   double ra = 0, dec = 0;  // radians
   double in[3] = {of_date[0], of_date[1], of_date[2]};
   eraC2s(in, &ra, &dec);
+  // eraAnp's 0 up to 2 pi: eraC2s's right ascension is within -pi..+pi, where
+  // eraAnp's remainder leaves it as it is.
+  if (ra < 0) {
+    ra += ERFA_D2PI;
+  }
 
   // The phase angle between the Sun and the Earth seen from the planet.
   const Vector& planet = sighted.planet;
@@ -294,7 +323,7 @@ ApparentVector Ephemeris::chain(double julian_day_ut, Sighting* more) {
   constexpr double hours_per_radian = 12 / M_PI;
   ApparentVector result{};
   result.place = ApparentPlace{
-      eraAnp(ra) * hours_per_radian,
+      ra * hours_per_radian,
       dec / radians_per_degree,
       phase,
       visual_magnitude(planet_index_, sight),

@@ -96,7 +96,7 @@ class Ephemeris {
   //    astro/vsop87.h), in the ICRS axes, through the Chebyshev segments of
   //    spacing();
   //  - the Sun's barycentric velocity, minus the planets' pull
-  //    (astro/sun_velocity.h, eraPlan94), on segments of 512 days;
+  //    (astro/sun_velocity.h, eraPlan94), on segments of 256 days;
   //  - light time: the planet at TT - tau, the Sun moved by its velocity
   //    meanwhile, so that planet - Earth is the barycentric vector; tau to 1e-12
   //    day;
@@ -193,8 +193,8 @@ SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet);
 // The segment length (days) and node count of planet 1..7's track, and of the
 // Earth's track that goes with it.
 struct Spacing {
-  double planet_days;
-  int planet_nodes;
+  double planet_days;  // segment length
+  int planet_nodes;    // 1..chebyshev::max_nodes
   double earth_days;
   int earth_nodes;
 };

@@ -22,6 +22,23 @@ namespace {
 constexpr double j2000 = 2451545.0;  // days, TT
 constexpr double radians_per_degree = M_PI / 180;
 
+// floor(x), which on x86-64's baseline is a call: for the quotients of an
+// instant by a segment's length, far below 2^52, the integer part, less one for
+// a negative non-integer; others (NaN, beyond) as std::floor has it.
+double floor_of(double x) {
+  if (!(std::abs(x) < 0x1p52)) {
+    return std::floor(x);
+  }
+  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+  return whole > x ? whole - 1 : whole;
+}
+
+// 1 / length where that is exact (length a power of two), else 0.
+double exact_inverse(double length) {
+  int exponent = 0;
+  return length > 0 && std::frexp(length, &exponent) == 0.5 ? 1 / length : 0;
+}
+
 struct Matrix {
   double m[3][3];
 };
@@ -81,7 +98,7 @@ double node_instant(double start, double length, int k, int count) {
 
 // The segment from `start` of a grid of `length` days from J2000: its index.
 std::int64_t segment_index(double start, double length) {
-  return static_cast<std::int64_t>(std::floor((start - j2000) / length + 0.5));
+  return static_cast<std::int64_t>(floor_of((start - j2000) / length + 0.5));
 }
 
 constexpr double days_per_millennium = 365250;  // VSOP87's unit of time
@@ -173,7 +190,7 @@ class HeliocentricSampler final : public Sampler {
     segment.length = length;
     segment.count = count;
     segment.components = 3;
-    std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> rows{};
+    chebyshev::Values rows{};
     for (int k = 0; k < count; ++k) {
       for (std::size_t c = 0; c < 3; ++c) {
         rows[static_cast<std::size_t>(k)][c] = values[k][c];
@@ -297,13 +314,16 @@ Track::Track(std::unique_ptr<Sampler> sampler, double length, int count, Series 
              int components)
     : sampler_(std::move(sampler)),
       length_(length),
+      exact_inverse_(exact_inverse(length)),
       count_(count),
       series_(series),
       components_(components),
       basis_(chebyshev::basis(count)) {}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
-  const double start = j2000 + std::floor((tt - j2000) / length_) * length_;
+  const double from_j2000 = tt - j2000;  // days
+  const double quotient = exact_inverse_ != 0 ? from_j2000 * exact_inverse_ : from_j2000 / length_;
+  const double start = j2000 + floor_of(quotient) * length_;
   for (std::size_t i = 0; i < segments_.size(); ++i) {
     if (filled_[i] && segments_[i].start == start) {
       return segments_[i];
@@ -317,7 +337,7 @@ const chebyshev::Segment& Track::segment_for(double tt) {
   segment.components = components_;
   std::array<Vector, chebyshev::max_nodes> at_nodes{};
   sampler_->at_nodes(start, length_, count_, at_nodes.data());
-  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
+  chebyshev::Values values{};
   for (int k = 0; k < count_; ++k) {
     const Vector& v = at_nodes[static_cast<std::size_t>(k)];
     auto& row = values[static_cast<std::size_t>(k)];

@@ -54,6 +54,9 @@ class Track {
 
   std::unique_ptr<Sampler> sampler_;
   double length_;  // days
+  // 1 / length_ where that is exact (a power of two), so that the segment's
+  // index is a product rather than a quotient, to the same bits; else 0.
+  double exact_inverse_;
   int count_;
   Series series_;
   int components_;

@@ -39,7 +39,7 @@ Vector giant_planets_pull(double tt);
 // inner_planets_pull at the count Chebyshev nodes of the segment of `length`
 // days from `start` (values[k] at start + length (chebyshev::node(k, count) +
 // 1) / 2): each planet moved on the ellipse of its eraPlan94 state at the
-// segment's centre (two_body), which over 256 days strays from eraPlan94 by
+// segment's centre (two_body), which 256 days from it strays from eraPlan94 by
 // less than 4e-11 AU/day of pull.
 void inner_planets_pull_at_nodes(double start, double length, int count, Vector* values);
 

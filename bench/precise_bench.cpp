@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What a day of the precise theory costs, per planet, over consecutive days from
-// 2000 January 1 as a run of the program asks them: the series calls at the nodes
-// of each Chebyshev segment spread over the segment's days, plus each day's
-// light time, deflection, aberration and nutation. bench/precise_vs_pyephem
-// puts these beside PyEphem computing the same five quantities.
+// 2000 January 1 as a run of the program asks them: the sums of the series (and
+// of the nutation, and the Sun's velocity) over each Chebyshev segment spread
+// over the segment's days, plus each day's evaluations of the segments, light
+// time, deflection, aberration and turn to the equator and equinox of date.
+// bench/precise_vs_pyephem puts these beside PyEphem computing the same five
+// quantities.
 #include <benchmark/benchmark.h>
 #include <libnova/libnova.h>
 
@@ -99,7 +101,31 @@ BENCHMARK(BM_Vsop87Place)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})
     ->ArgNames({"body", "libnova"});
 
-// All the nodes of one segment of the precise theory's spacing at once, per node.
+// A body's places at all the nodes of one segment of the precise theory's
+// spacing, consecutive segments (as a run takes them): its series' sums over the
+// segment and the places made from them; body 0 the Earth. Per node.
+void BM_SeriesSegment(benchmark::State& state) {
+  const auto body = static_cast<int>(state.range(0));
+  const astro::precise::Spacing spacing =
+      astro::precise::spacing(static_cast<astro::PlanetIndex>(body == 0 ? 1 : body));
+  const double length = body == 0 ? spacing.earth_days : spacing.planet_days;
+  const int count = body == 0 ? spacing.earth_nodes : spacing.planet_nodes;
+  const auto sampler = astro::precise::detail::heliocentric_sampler(body, length, count);
+  std::array<astro::precise::detail::Vector, 32> values{};
+  double start = 2451545.0;
+  for (auto _ : state) {
+    sampler->at_nodes(start, length, count, values.data());
+    benchmark::DoNotOptimize(values);
+    start += length;
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_SeriesSegment)->DenseRange(0, 7)->ArgName("body");
+
+// All the nodes of one segment of the precise theory's spacing at once, per
+// node, by vsop87::NodeSampler (each term at each pair of nodes; the program's
+// segments now take BM_SeriesSegment's way).
 void BM_Vsop87Nodes(benchmark::State& state) {
   const auto planet = static_cast<astro::PlanetIndex>(state.range(0));
   const astro::precise::Spacing spacing = astro::precise::spacing(planet);

@@ -49,13 +49,20 @@ TEST_P(Fit, GivesTheFunctionAndItsRateBetweenTheNodes) {
   segment.length = 64;
   segment.count = c.count;
   segment.components = 3;
-  std::array<std::array<double, astro::chebyshev::max_components>, astro::chebyshev::max_nodes>
-      values{};
+  astro::chebyshev::Values values{};
   for (int k = 0; k < c.count; ++k) {
     const double t = segment.start + segment.length * (astro::chebyshev::node(k, c.count) + 1) / 2;
-    values[static_cast<std::size_t>(k)] = {c.function(t), -c.function(t), 2 * c.function(t)};
+    values[static_cast<std::size_t>(k)] = {c.function(t), -c.function(t), 2 * c.function(t), 0};
   }
   astro::chebyshev::fit(astro::chebyshev::basis(c.count), values, segment);
+  // On AVX2 the coefficients are the same bits as one double at a time.
+  if (astro::chebyshev::detail::vector_evaluation_available()) {
+    Segment scalar = segment;
+    Segment vector = segment;
+    astro::chebyshev::detail::fit_scalar(astro::chebyshev::basis(c.count), values, scalar);
+    astro::chebyshev::detail::fit_vector(astro::chebyshev::basis(c.count), values, vector);
+    EXPECT_EQ(scalar.coefficients, vector.coefficients);
+  }
   for (double t = segment.start; t <= segment.start + segment.length; t += 0.37) {
     double value[3];
     double rate[3];
@@ -66,6 +73,19 @@ TEST_P(Fit, GivesTheFunctionAndItsRateBetweenTheNodes) {
     const double rate_tolerance = c.tolerance / segment.length * c.count * c.count;
     EXPECT_NEAR(rate[0], c.rate(t), rate_tolerance) << t;
     EXPECT_NEAR(rate[2], 2 * c.rate(t), 2 * rate_tolerance) << t;
+    // On AVX2 the same bits as one double at a time.
+    if (astro::chebyshev::detail::vector_evaluation_available()) {
+      double scalar[3];
+      double scalar_rate[3];
+      double vector[3];
+      double vector_rate[3];
+      astro::chebyshev::detail::evaluate_scalar(segment, t, scalar, scalar_rate);
+      astro::chebyshev::detail::evaluate_vector(segment, t, vector, vector_rate);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(scalar[i], vector[i]) << t;
+        EXPECT_EQ(scalar_rate[i], vector_rate[i]) << t;
+      }
+    }
   }
 }
 

@@ -179,12 +179,38 @@ TEST(Kernels, VectorGivesTheScalarBits) {
     astro::cosine_series::detail::accumulate_vector(q, stride, phases.data(), rows.data(), terms,
                                                     vector.data());
     EXPECT_EQ(scalar, vector) << q;
+    std::vector<float> single(rows.begin(), rows.end());
+    std::vector<double> scalar_single(32, 0.5);
+    std::vector<double> vector_single(32, 0.5);
+    astro::cosine_series::detail::accumulate_single(q, stride, phases.data(), single.data(), terms,
+                                                    scalar_single.data());
+    astro::cosine_series::detail::accumulate_single_vector(q, stride, phases.data(), single.data(),
+                                                           terms, vector_single.data());
+    EXPECT_EQ(scalar_single, vector_single) << q;
   }
   std::vector<double> turned = phases;
   astro::cosine_series::detail::turn(turned.data(), steps.data(), terms);
   std::vector<double> turned_vector = phases;
   astro::cosine_series::detail::turn_vector(turned_vector.data(), steps.data(), terms);
   EXPECT_EQ(turned, turned_vector);
+  // The sums at the nodes from the folded coefficients.
+  for (const int count : {1, 7, 18, 32}) {
+    const astro::chebyshev::Basis basis = astro::chebyshev::basis(count);
+    std::vector<double> folded(astro::chebyshev::max_nodes);
+    for (double& f : folded) {
+      f = unit(generator);
+    }
+    std::vector<double> even(astro::chebyshev::max_nodes), odd(astro::chebyshev::max_nodes);
+    std::vector<double> even_vector(astro::chebyshev::max_nodes),
+        odd_vector(astro::chebyshev::max_nodes);
+    astro::cosine_series::detail::node_halves(folded.data(), basis, even.data(), odd.data());
+    astro::cosine_series::detail::node_halves_vector(folded.data(), basis, even_vector.data(),
+                                                     odd_vector.data());
+    for (int k = 0; k < (count + 1) / 2; ++k) {
+      EXPECT_EQ(even[static_cast<std::size_t>(k)], even_vector[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(odd[static_cast<std::size_t>(k)], odd_vector[static_cast<std::size_t>(k)]);
+    }
+  }
 }
 
 // A segment so long that a term would reach past the most coefficients gets no plan.

@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return astro::precise::detail::sun_velocity_sampler(
                              astro::precise::Series::interpolated);
                        },
-                       512, 32, 3e-10});
+                       256, 16, 3e-10});
       return cases;
     }()),
     tarvo::testing::ByName{});
