@@ -396,9 +396,10 @@ def draw_plot(results, theories, path, span_text):
     plt.close(figure)
 
 
-# Sections of the page that other tools write (tools/accuracy/moon.py), kept
-# as they are when this one writes the page again.
-KEPT_SECTIONS = ("## The Moon against JPL DE405",)
+# Sections of the page that other tools write (tools/accuracy/moon.py,
+# tools/accuracy/events.py), kept as they are when this one writes the page
+# again.
+KEPT_SECTIONS = ("## The Moon against JPL DE405", "## Events against JPL DE405")
 
 
 def kept_sections(path):
