@@ -28,6 +28,8 @@ const std::string_view usage_text =
     "                        rezultatele merg in fisierul tarvo.dat\n"
     "  tarvo -p PLANETA -d DATA [-n ZILE | -u DATA] [-s PAS] [-o FISIER] [--csv]\n"
     "        [--site=LOC [--rise-set [--local]]] [-t TEORIE] [-j N]\n"
+    "  tarvo -p PLANETA -d DATA -n ZILE | -u DATA --events [-o FISIER] [--csv]\n"
+    "        [-t TEORIE]\n"
     "  tarvo -h | --help\n"
     "  tarvo -V | --version\n"
     "\n"
@@ -60,6 +62,10 @@ const std::string_view usage_text =
     "                        culminatia; cu --csv un rind pe eveniment\n"
     "      --local           cu --rise-set: orele in fusul orar din TZ, cu ora\n"
     "                        de vara\n"
+    "      --events          in locul zilelor, evenimentele planetei din interval\n"
+    "                        (-n ZILE sau pina la -u), in TU: conjunctii, opozitii,\n"
+    "                        elongatii maxime, stationari, apropierea maxima; cu\n"
+    "                        --csv rinduri time,event,value\n"
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
@@ -92,8 +98,9 @@ constexpr int csv_option = 256;  // the long options with no short form
 constexpr int site_option = 257;
 constexpr int rise_set_option = 258;
 constexpr int local_option = 259;
+constexpr int events_option = 260;
 
-constexpr std::array<option, 15> long_options{{
+constexpr std::array<option, 16> long_options{{
     {"planet", required_argument, nullptr, 'p'},
     {"date", required_argument, nullptr, 'd'},
     {"days", required_argument, nullptr, 'n'},
@@ -104,6 +111,7 @@ constexpr std::array<option, 15> long_options{{
     {"site", required_argument, nullptr, site_option},
     {"rise-set", no_argument, nullptr, rise_set_option},
     {"local", no_argument, nullptr, local_option},
+    {"events", no_argument, nullptr, events_option},
     {"theory", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -402,7 +410,7 @@ Reading<std::string> read_file_name(std::string_view text) {
 // about another, and the first complaint.
 struct Seen {
   std::string planet, date, days, until, other;
-  std::string site, rise_set, local, step, step_text;
+  std::string site, rise_set, local, step, step_text, events;
   Instant start, last;
   std::string date_text, until_text;
   bool help = false, version = false;
@@ -468,6 +476,17 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
   if (!seen.until.empty()) {
     run.until = seen.last.date;
     run.until_second = seen.last.timed ? seen.last.second : seconds_per_day - 1;
+  }
+  if (run.events) {
+    if (seen.days.empty() && seen.until.empty()) {
+      return complaint("tarvo: optiunea " + seen.events + " cere si optiunea -n sau -u\n");
+    }
+    for (const std::string* other : {&seen.step, &seen.site, &seen.rise_set}) {
+      if (!other->empty()) {
+        return complaint("tarvo: optiunile " + seen.events + " si " + *other +
+                         " nu merg impreuna\n");
+      }
+    }
   }
   if (run.rise_set && run.timed) {
     return complaint("tarvo: optiunea " + seen.rise_set +
@@ -579,6 +598,11 @@ CommandLine parse_command_line(int argc, char** argv) {
       case local_option:
         run.local_time = true;
         seen.local = name;
+        seen.other = name;
+        break;
+      case events_option:
+        run.events = true;
+        seen.events = name;
         seen.other = name;
         break;
       case 't':
