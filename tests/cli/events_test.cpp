@@ -133,8 +133,9 @@ TEST(EventsCsv, RowsOfTimeEventAndValue) {
     seen.insert(match[2]);
     EXPECT_LE(previous, match[1].str()) << "out of time order: " << rows[i];
     previous = match[1];
+    const std::string text = match[3];
     char* end = nullptr;
-    const double value = std::strtod(match[3].str().c_str(), &end);
+    const double value = std::strtod(text.c_str(), &end);
     EXPECT_EQ(*end, '\0') << rows[i];
     if (match[2] == "closest_approach") {
       EXPECT_GT(value, 0.5);
