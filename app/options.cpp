@@ -29,6 +29,8 @@ const std::string_view usage_text =
     "  tarvo -p PLANETA -d DATA [-n ZILE | -u DATA] [-s PAS] [-o FISIER]\n"
     "        [--csv [--columns=LISTA]] [--site=LOC [--rise-set [--local]]]\n"
     "        [-t TEORIE] [-j N]\n"
+    "  tarvo -p PLANETA -d DATA -n ZILE | -u DATA --events [-o FISIER] [--csv]\n"
+    "        [-t TEORIE]\n"
     "  tarvo --columns=help\n"
     "  tarvo -h | --help\n"
     "  tarvo -V | --version\n"
@@ -67,6 +69,10 @@ const std::string_view usage_text =
     "                        culminatia; cu --csv un rind pe eveniment\n"
     "      --local           cu --rise-set: orele in fusul orar din TZ, cu ora\n"
     "                        de vara\n"
+    "      --events          in locul zilelor, evenimentele planetei din interval\n"
+    "                        (-n ZILE sau pina la -u), in TU: conjunctii, opozitii,\n"
+    "                        elongatii maxime, stationari, apropierea maxima; cu\n"
+    "                        --csv rinduri time,event,value\n"
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
@@ -102,8 +108,9 @@ constexpr int site_option = 257;
 constexpr int rise_set_option = 258;
 constexpr int local_option = 259;
 constexpr int columns_option = 260;
+constexpr int events_option = 261;
 
-constexpr std::array<option, 16> long_options{{
+constexpr std::array<option, 17> long_options{{
     {"planet", required_argument, nullptr, 'p'},
     {"date", required_argument, nullptr, 'd'},
     {"days", required_argument, nullptr, 'n'},
@@ -115,6 +122,7 @@ constexpr std::array<option, 16> long_options{{
     {"rise-set", no_argument, nullptr, rise_set_option},
     {"local", no_argument, nullptr, local_option},
     {"columns", required_argument, nullptr, columns_option},
+    {"events", no_argument, nullptr, events_option},
     {"theory", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
@@ -420,7 +428,7 @@ Reading<std::string> read_file_name(std::string_view text) {
 // about another, and the first complaint.
 struct Seen {
   std::string planet, date, days, until, other;
-  std::string site, rise_set, local, step, step_text, columns;
+  std::string site, rise_set, local, step, step_text, columns, events;
   bool columns_help = false;
   Instant start, last;
   std::string date_text, until_text;
@@ -501,6 +509,17 @@ CommandLine command_of(CommandLine line, const Seen& seen) {
   if (!seen.until.empty()) {
     run.until = seen.last.date;
     run.until_second = seen.last.timed ? seen.last.second : seconds_per_day - 1;
+  }
+  if (run.events) {
+    if (seen.days.empty() && seen.until.empty()) {
+      return complaint("tarvo: optiunea " + seen.events + " cere si optiunea -n sau -u\n");
+    }
+    for (const std::string* other : {&seen.step, &seen.site, &seen.rise_set}) {
+      if (!other->empty()) {
+        return complaint("tarvo: optiunile " + seen.events + " si " + *other +
+                         " nu merg impreuna\n");
+      }
+    }
   }
   if (run.rise_set && run.timed) {
     return complaint("tarvo: optiunea " + seen.rise_set +
@@ -628,6 +647,11 @@ CommandLine parse_command_line(int argc, char** argv) {
         } else {
           seen.keep(run.columns, read_columns(text), name, text);
         }
+        break;
+      case events_option:
+        run.events = true;
+        seen.events = name;
+        seen.other = name;
         break;
       case 't':
         seen.keep(line.computation.theory, read_theory(text), name, text);

@@ -35,6 +35,7 @@ struct ScriptedRun {
   bool rise_set = false;              // --rise-set: each day's rise, transit and set
   bool local_time = false;            // --local: their times in the zone of TZ
   std::vector<Column> columns;        // --columns: the CSV's columns; empty, the table's own
+  bool events = false;                // --events: the span's events instead of its days
 
   // Without -n or -u the run goes on until a key, as the day loop does, and
   // standard input is the keyboard; with either it is never read.

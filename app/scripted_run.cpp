@@ -13,6 +13,7 @@
 #include "app/csv_row.h"
 #include "app/day.h"
 #include "app/day_lines.h"
+#include "app/events_run.h"
 #include "app/loop_calendar.h"
 #include "app/notices.h"
 #include "app/planets.h"
@@ -99,6 +100,17 @@ WalkEnd walk(Scripted& run, platform::Console& console, const ScriptedRun& reque
 
 void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& request,
                Computation computation, int notice_fd) {
+  if (request.events) {
+    if (!request.results_path.empty()) {
+      platform::create_results_file(run.results, request.results_path.c_str());
+    }
+    console.set_mode(InputMode::run);
+    const EventsEnd end =
+        write_events(run.screen, run.results, console, request, *computation.theory);
+    platform::close_results_file(run.screen, run.results);
+    if (end == EventsEnd::theory_ended) write_theory_end_notice(notice_fd, *computation.theory);
+    return;
+  }
   // CSV rows show every double in full, so they take the doubles, the
   // reference: the lanes' doubles may differ from it in their last bits.
   if (request.csv) computation.path = DayPath::doubles;

@@ -396,12 +396,14 @@ def draw_plot(results, theories, path, span_text):
     plt.close(figure)
 
 
-# Sections of the page that other tools write (tools/accuracy/moon.py), kept
-# as they are when this one writes the page again; and any section between a
-# begin and an end marker comment (tools/accuracy/observer.py's).
+# Sections of the page that other tools write (tools/accuracy/moon.py,
+# sun_moon.py, columns.py, events.py), kept as they are when this one writes
+# the page again; and any section between a begin and an end marker comment
+# (tools/accuracy/observer.py's).
 KEPT_SECTIONS = ("## The Moon against JPL DE405",
                  "## The Sun and the Moon against DE405, places and events",
-                 "## The CSV's columns against Horizons and DE405")
+                 "## The CSV's columns against Horizons and DE405",
+                 "## Events against JPL DE405")
 
 
 def kept_sections(path):
