@@ -220,11 +220,19 @@ EventsEnd write_events(platform::Screen& screen, platform::ResultsFile& results,
     return place;
   };
 
+  // The Sun's equinoxes and solstices, the Moon's phases and distances, a
+  // planet's phenomena.
+  const auto events_of = [&](double from, double to) {
+    if (request.planet == sun_body) return ph::sun_events(sun, setup, from, to);
+    if (request.planet == moon_body) return ph::moon_events(planet, sun, setup, from, to);
+    return ph::planet_events(request.planet, planet, sun, setup, from, to);
+  };
+
   if (request.csv) platform::write_screen(screen, results, event_csv_header);
   for (double from = span.first; from <= span.last;) {
     const double to = std::min(from + piece_days, span.last);
     const bool last_piece = to >= span.last;
-    for (const ph::Event& event : ph::planet_events(request.planet, planet, sun, setup, from, to)) {
+    for (const ph::Event& event : events_of(from, to)) {
       // An instant on the boundary belongs to the later piece.
       if (!last_piece && event.julian_day >= to) continue;
       const std::string line = event_line(request.planet, event);

@@ -93,6 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-t", "precise", "-p", "3", "-d", "2025-01-16T02:00", "-u", "2025-01-16T03:00",
                    "--events"},
                   {"  Marte 16. 1.2025 02:38 TU: opozitie, elongatie 175.7"}},
+        // The Sun's seasons and the Moon's phases of 2025, within the minute of
+        // the U.S. Naval Observatory's tables (March equinox 09:01, June
+        // solstice 02:42, September equinox 18:19, December solstice 15:03 UT;
+        // full Moon 14 March 06:55, new Moon 29 March 10:58, rounded there,
+        // cut to the minute here).
+        LinesCase{"SeasonsOf2025",
+                  {"-t", "precise", "-p", "soare", "-d", "2025-01-01", "-n", "365", "--events"},
+                  {"  Soare 20. 3.2025 09:01 TU: echinoctiul de martie",
+                   "  Soare 21. 6.2025 02:42 TU: solstitiul de iunie",
+                   "  Soare 22. 9.2025 18:19 TU: echinoctiul de septembrie",
+                   "  Soare 21.12.2025 15:03 TU: solstitiul de decembrie"}},
+        LinesCase{"MoonOfMarch2025",
+                  {"-t", "precise", "-p", "luna", "-d", "2025-03-10", "-n", "20", "--events"},
+                  {"   Luna 14. 3.2025 06:54 TU: luna plina, elongatie 179.7",
+                   "   Luna 17. 3.2025 16:27 TU: apogeu, distanta 0.0027 UA",
+                   "   Luna 22. 3.2025 11:29 TU: ultimul patrar, elongatie 90.0",
+                   "   Luna 29. 3.2025 10:57 TU: luna noua, elongatie 1.1"}},
         LinesCase{"SpanWithoutEvents",
                   {"-t", "precise", "-p", "Saturn", "-d", "2025-01-01", "-n", "30", "--events"},
                   {}}),
