@@ -32,8 +32,22 @@ std::size_t block_bytes(std::size_t per_line, std::int64_t block_days) {
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
 }
 
+// Memory given out unwritten: the vectors of a block leave their bytes as
+// they find them, for the workers to write through (Block::touch).
+template <typename T>
+struct Unwritten : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+};
+
+template <typename T>
+using UnwrittenVector = std::vector<T, Unwritten<T>>;
+
 // Where line `line` of a block starts, from the ends of the lines before it.
-std::size_t line_start(const std::vector<std::uint32_t>& ends, std::size_t line) {
+std::size_t line_start(const UnwrittenVector<std::uint32_t>& ends, std::size_t line) {
   return line == 0 ? 0 : ends[line - 1];
 }
 
@@ -76,25 +90,38 @@ int worker_count(const Computation& computation) {
 // back block k - slots (DayLines::released_), and the writer reads it once
 // `filled` says k.
 struct DayLines::Block {
-  // The buffers are written through here once, so that a run's memory is the
-  // same from its first block to its last.
   Block(LineKind kind, std::int64_t days)
       : screen(block_bytes(kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line,
                            days)),
         file(block_bytes(room_per_result_line, days)),
         screen_ends(static_cast<std::size_t>(days)),
         file_ends(static_cast<std::size_t>(days)),
-        julian_days(static_cast<std::size_t>(days)) {}
+        julian_days(kind == LineKind::csv_rows ? static_cast<std::size_t>(days) : 0) {}
 
+  // Writes the block through once, so that a run's memory is the same from
+  // its first block to its last. The workers do it for all the blocks as
+  // they start, side by side: the first writes to fresh memory cost some
+  // 3 us a page here, 7 ms for the blocks of a run on the writer's thread.
+  void touch() {
+    auto zero = [](auto& bytes) { std::fill(bytes.begin(), bytes.end(), 0); };
+    zero(screen);
+    zero(file);
+    zero(screen_ends);
+    zero(file_ends);
+    zero(julian_days);
+    touched.store(true, std::memory_order_release);
+  }
+
+  std::atomic<bool> touched{false};
   std::atomic<std::int64_t> filled{-1};  // the block whose lines it holds
   int count = 0;                         // days in it
   bool last = false;                     // no block follows
   SequenceEnd end = SequenceEnd::none;   // for the last block: why the days end there
-  std::vector<char> screen;
-  std::vector<char> file;
-  std::vector<std::uint32_t> screen_ends;
-  std::vector<std::uint32_t> file_ends;
-  std::vector<double> julian_days;  // which days get a CSV row
+  UnwrittenVector<char> screen;
+  UnwrittenVector<char> file;
+  UnwrittenVector<std::uint32_t> screen_ends;
+  UnwrittenVector<std::uint32_t> file_ends;
+  UnwrittenVector<double> julian_days;  // which days get a CSV row
 };
 
 // A block a worker is to fill: which, and its days.
@@ -165,10 +192,10 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, const Li
   // can get, down to none, rather than fail in the middle.
   // Enough blocks that every worker has one to fill while the writer writes,
   // and some in hand: on two cores the writer may wait a scheduler's slice for
-  // a CPU, and the workers keep filling meanwhile. Ten or more in all; and
+  // a CPU, and the workers keep filling meanwhile. Ten or more; and
   // where the lines are written out from the blocks, the blocks a buffer's
   // worth of them spans besides, which the writer holds until it writes.
-  const int slots = std::max(workers + 4, 10) + held_blocks(format.kind, block_days);
+  const int slots = std::max(workers + 2, 10) + held_blocks(format.kind, block_days);
   std::vector<DaySequence> sequences;
   try {
     for (int i = 0; i < slots; ++i) {
@@ -264,9 +291,14 @@ bool DayLines::claim_block(Claim& claim) {
 
 void DayLines::work_with(DaySequence& days) {
   const auto slots = static_cast<std::int64_t>(blocks_.size());
+  for (std::int64_t i = next_to_touch_++; i < slots; i = next_to_touch_++) {
+    blocks_[static_cast<std::size_t>(i)]->touch();
+  }
   Claim claim{};
   while (claim_block(claim)) {
     Block& block = *blocks_[static_cast<std::size_t>(claim.index % slots)];
+    // Another worker may still be writing the block through, the first time.
+    while (!block.touched.load(std::memory_order_acquire)) std::this_thread::yield();
     days.restart(claim.start, claim.count);
     std::size_t screen_used = 0;
     std::size_t file_used = 0;
@@ -285,7 +317,9 @@ void DayLines::work_with(DaySequence& days) {
       file_used += sizes.file;
       block.screen_ends[static_cast<std::size_t>(line)] = static_cast<std::uint32_t>(screen_used);
       block.file_ends[static_cast<std::size_t>(line)] = static_cast<std::uint32_t>(file_used);
-      block.julian_days[static_cast<std::size_t>(line)] = day->julian_day;
+      if (!block.julian_days.empty()) {
+        block.julian_days[static_cast<std::size_t>(line)] = day->julian_day;
+      }
       ++line;
     }
     block.count = line;

@@ -100,6 +100,7 @@ class DayLines {
   std::atomic<bool> napping_{false};       // a worker naps, and wakes the others
   std::atomic<std::int64_t> awaited_{-1};  // the block the writer waits for
   std::atomic<bool> stopping_{false};
+  std::atomic<std::int64_t> next_to_touch_{0};  // the next block to write through
   // The writer's own.
   std::int64_t released_to_ = 0;  // what released_ holds
   std::int64_t writing_ = -1;     // index of the block being written
