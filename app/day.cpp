@@ -115,12 +115,31 @@ SpanEnd span_end(const DaySpan& span, const Theory& theory) {
 
 DaySequence::DaySequence(const DaySpan& span, const Computation& computation)
     : span_(span),
+      theory_(computation.theory),
       source_(computation.theory->places(span.planet, computation.path)),
       next_point_{span.start, span.start_second} {
   const SpanEnd end = span_end(span, *computation.theory);
   span_.last = end.last;
   span_.last_second = end.last_second;
   theory_limits_ = end.theory_limits;
+  const Theory& theory = *computation.theory;
+  if (span.site && span.places) {
+    observer_ = std::make_unique<astro::Observer>(*span.site, theory.equator());
+  }
+  if (span.site && span.events) {
+    // The search samples the places around each day on its own track, so it
+    // has a source of its own.
+    event_places_ = theory.places(span.planet, DayPath::doubles);
+    PlaceSource* source = event_places_.get();
+    search_ = std::make_unique<astro::RiseSetSearch>(
+        *span.site, theory.equator(),
+        [source](double julian_day) {
+          astro::ApparentPlace place{};
+          source->compute(std::span(&julian_day, 1), std::span(&place, 1));
+          return place;
+        },
+        astro::planet_track_spacing, theory.first_instant(), theory.last_instant());
+  }
 }
 
 DaySequence::~DaySequence() = default;
@@ -195,11 +214,28 @@ void DaySequence::compute_batch() {
   next_point_ = point;
   carried_ = true;
 
-  std::array<astro::ApparentPlace, astro::lane_count> places{};
   const auto count = static_cast<std::size_t>(batch_size_);
-  const std::size_t filled =
-      source_->compute(std::span(julian_days.data(), count), std::span(places.data(), count));
-  for (std::size_t i = 0; i < filled; ++i) batch_[i].place = places[i];
+  std::size_t filled = count;
+  if (span_.places) {
+    std::array<astro::ApparentPlace, astro::lane_count> places{};
+    filled =
+        source_->compute(std::span(julian_days.data(), count), std::span(places.data(), count));
+    for (std::size_t i = 0; i < filled; ++i) batch_[i].place = places[i];
+    if (observer_) {
+      for (std::size_t i = 0; i < filled; ++i) {
+        batch_[i].topocentric = observer_->place(batch_[i].place, batch_[i].julian_day);
+      }
+    }
+  }
+  if (search_) {
+    for (std::size_t i = 0; i < filled; ++i) {
+      if (!theory_->covers(batch_[i].julian_day)) {
+        filled = i;
+        break;
+      }
+      batch_[i].horizon = search_->day(batch_[i].julian_day);
+    }
+  }
   if (filled < count) {
     // Before the range's first day: a typed day before its month's start. The
     // sequence ends rather than print a place the theory does not hold.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "app/computation.h"
 #include "app/loop_calendar.h"
@@ -17,6 +18,8 @@
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/lanes.h"
+#include "astro/observer.h"
+#include "astro/rise_set.h"
 
 namespace tarvo {
 
@@ -34,9 +37,11 @@ inline std::int64_t step_in_seconds(std::int64_t days, std::int32_t seconds) {
 // One day (or one instant of a day) as the sequence hands it out.
 struct Day {
   LoopDate date;
-  std::int32_t second;         // seconds of UT since 0h of the date, 0..86399
-  double julian_day;           // days, UT (with the span's offsets)
-  astro::ApparentPlace place;  // hours, degrees, magnitudes, AU
+  std::int32_t second;                    // seconds of UT since 0h of the date, 0..86399
+  double julian_day;                      // days, UT (with the span's offsets)
+  astro::ApparentPlace place;             // hours, degrees, magnitudes, AU (with places)
+  astro::TopocentricPlace topocentric{};  // seen from the span's site (with a site and places)
+  astro::HorizonDay horizon{};  // the UT day's risings, transits and settings (with events)
 };
 
 // The instants a sequence walks: from `second` of `start`, `step` days of the
@@ -55,6 +60,11 @@ struct DaySpan {
   std::int32_t start_second = 0;                   // 0..86399
   std::int32_t step_seconds = 0;                   // 0..86399, on top of `step` days
   std::int32_t last_second = seconds_per_day - 1;  // 0..86399
+  // Where the sky is seen from: each instant's place then has its topocentric
+  // place too, and the day its events.
+  std::optional<astro::Site> site = std::nullopt;
+  bool places = true;   // each instant's geocentric place (and topocentric one)
+  bool events = false;  // each day's risings, transits and settings, from 0h UT (with a site)
 };
 
 // Where a span stands: a date and the seconds since its 0h.
@@ -122,9 +132,13 @@ class DaySequence {
   void compute_batch();
 
   DaySpan span_;
+  const Theory* theory_;
   bool theory_limits_ = false;  // the span's last date is the theory's, not its own
   std::unique_ptr<PlaceSource> source_;
-  std::int64_t handed_out_ = 0;  // days given by next()
+  std::unique_ptr<astro::Observer> observer_;     // with a site and places
+  std::unique_ptr<PlaceSource> event_places_;     // what the search asks, with events
+  std::unique_ptr<astro::RiseSetSearch> search_;  // with events
+  std::int64_t handed_out_ = 0;                   // days given by next()
   std::array<Day, astro::lane_count> batch_{};
   int batch_size_ = 0;
   int batch_next_ = 0;        // the batch's day next() gives next

@@ -19,15 +19,8 @@ namespace tarvo {
 
 namespace {
 
-// Room a block keeps per line: the longest result line of a real planet is
-// under 100 bytes and a CSV row at most max_csv_row; the line writers also ask
-// for max_result_line of room at the end, which the last line gets from the
-// slack. A line that needed more (none does) would make the block grow. The
-// file always gets result lines; the screen gets the rows when they are CSV.
-constexpr std::size_t room_per_result_line = 128 + max_time_text;
-constexpr std::size_t room_per_csv_row = 176;
-static_assert(max_csv_row <= room_per_csv_row);
-
+// Room a block keeps per line (row_format.h); the line writers also ask for
+// max_result_line of room at the end, which the last line gets from the slack.
 std::size_t block_bytes(std::size_t per_line, std::int64_t block_days) {
   return static_cast<std::size_t>(block_days) * per_line + max_result_line;
 }
@@ -90,13 +83,12 @@ int worker_count(const Computation& computation) {
 // back block k - slots (DayLines::released_), and the writer reads it once
 // `filled` says k.
 struct DayLines::Block {
-  Block(LineKind kind, std::int64_t days)
-      : screen(block_bytes(kind == LineKind::csv_rows ? room_per_csv_row : room_per_result_line,
-                           days)),
-        file(block_bytes(room_per_result_line, days)),
+  Block(const LineFormat& format, std::int64_t days)
+      : screen(block_bytes(screen_room_per_row(format), days)),
+        file(block_bytes(file_room_per_row(format), days)),
         screen_ends(static_cast<std::size_t>(days)),
         file_ends(static_cast<std::size_t>(days)),
-        julian_days(kind == LineKind::csv_rows ? static_cast<std::size_t>(days) : 0) {}
+        julian_days(format.kind == LineKind::csv_rows ? static_cast<std::size_t>(days) : 0) {}
 
   // Writes the block through once, so that a run's memory is the same from
   // its first block to its last. The workers do it for all the blocks as
@@ -199,7 +191,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, const Li
   std::vector<DaySequence> sequences;
   try {
     for (int i = 0; i < slots; ++i) {
-      blocks_.push_back(std::make_unique<Block>(format.kind, block_days));
+      blocks_.push_back(std::make_unique<Block>(format, block_days));
     }
   } catch (const std::bad_alloc&) {
     // The vector's room was reserved by the blocks that made it in.

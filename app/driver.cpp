@@ -42,6 +42,7 @@ struct Run {
   astro::PlanetIndex planet = 0;
   std::string_view planet_name;
   Computation computation;
+  std::optional<astro::Site> site;
   int notice_fd = 2;
   platform::Screen screen;
   platform::ResultsFile results;
@@ -143,8 +144,11 @@ enum class LoopEnd { key_waiting, calendar_ended, theory_ended };
 // waiting. The key is tested after every day's line, and only there: a key
 // stops the run right after the line of the day being written.
 LoopEnd run_day_loop(Run& run, platform::Console& console) {
-  DayLines lines({.planet = run.planet, .start = run.start}, run.computation,
-                 LineKind::result_lines);
+  LineFormat format(LineKind::result_lines);
+  format.events = run.site.has_value();
+  DayLines lines(
+      {.planet = run.planet, .start = run.start, .site = run.site, .events = format.events},
+      run.computation, format);
   if (lines.write_while(run.screen, run.results, [&] { return !console.key_waiting(); })) {
     return LoopEnd::key_waiting;
   }
@@ -196,7 +200,8 @@ void run_steps(Run& run, platform::Console& console) {
 }  // namespace
 
 int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
-                  const char* results_path, const Computation& computation) {
+                  const char* results_path, const Computation& computation,
+                  const std::optional<astro::Site>& site) {
   // Without throwing: where memory is this short, there may be none left for
   // an exception either.
   std::unique_ptr<Run> run(new (std::nothrow) Run);
@@ -206,6 +211,7 @@ int run_ephemeris(platform::Console& console, int screen_fd, int notice_fd,
   }
   run->results_path = results_path;
   run->computation = computation;
+  run->site = site;
   run->notice_fd = notice_fd;
   platform::open_screen(run->screen, screen_fd);
   int status = 0;

@@ -60,7 +60,8 @@ int run(int argc, char** argv) {
     status = scripted ? tarvo::run_scripted(terminal, command.run, command.computation,
                                             STDOUT_FILENO, STDERR_FILENO)
                       : tarvo::run_ephemeris(terminal, STDOUT_FILENO, STDERR_FILENO,
-                                             tarvo::results_file_name, command.computation);
+                                             tarvo::results_file_name, command.computation,
+                                             command.site);
   }
   return status;
 }

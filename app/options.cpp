@@ -23,11 +23,11 @@ namespace tarvo {
 
 const std::string_view usage_text =
     "Utilizare:\n"
-    "  tarvo [-t TEORIE] [-j N]\n"
+    "  tarvo [--site=LOC] [-t TEORIE] [-j N]\n"
     "                        programul interactiv: data si planeta se tasteaza,\n"
     "                        rezultatele merg in fisierul tarvo.dat\n"
     "  tarvo -p PLANETA -d DATA [-n ZILE | -u DATA] [-s PAS] [-o FISIER] [--csv]\n"
-    "        [-t TEORIE] [-j N]\n"
+    "        [--site=LOC [--rise-set [--local]]] [-t TEORIE] [-j N]\n"
     "  tarvo -h | --help\n"
     "  tarvo -V | --version\n"
     "\n"
@@ -36,16 +36,30 @@ const std::string_view usage_text =
     "                        fel de litere: Mercur (Mercury), Venus, Marte (Mars),\n"
     "                        Jupiter, Saturn, Uranus, Neptun (Neptune)\n"
     "  -d, --date=DATA       ziua de start, AN-LL-ZZ (-0044-03-15) sau Z.L.AN,\n"
-    "                        anul de la -32768 la 32767, fiecare al patrulea bisect\n"
+    "                        anul de la -32768 la 32767, fiecare al patrulea bisect;\n"
+    "                        cu ora in TU: AN-LL-ZZTHH:MM[:SS][Z], liniile arata ora\n"
     "  -n, --days=ZILE       numarul de linii, 1 sau mai multe\n"
-    "  -u, --until=DATA      ultima zi, inclusiv\n"
+    "  -u, --until=DATA      ultima zi (sau clipa, cu ora), inclusiv\n"
     "                        fara -n si -u merge pina la apasarea unei taste\n"
-    "  -s, --step=PAS        o linie la fiecare PAS zile (implicit 1)\n"
+    "  -s, --step=PAS        o linie la fiecare PAS zile (implicit 1), sau cu\n"
+    "                        unitatea d, h, m ori s: 10m, 1h, 30s\n"
     "  -o, --output=FISIER   fisierul de rezultate; fara -o nu se creeaza si nu se\n"
     "                        schimba niciun fisier\n"
     "      --csv             pe iesirea standard un tabel CSV in locul liniilor\n"
     "                        in calendarul civil (iulian pina la 4.10.1582, apoi\n"
     "                        gregorian), cel mult un rind pe zi civila, in ordine\n"
+    "      --site=LAT,LON[,H] locul observatorului: latitudinea si longitudinea\n"
+    "                        geodezice in grade (nord, est pozitive), inaltimea in\n"
+    "                        metri peste elipsoidul WGS84; fiecare linie arata si\n"
+    "                        altitudinea (cu refractia) si azimutul, CSV-ul si locul\n"
+    "                        topocentric, unghiul orar, altitudinea fara refractie;\n"
+    "                        in programul interactiv fiecare zi arata si rasaritul,\n"
+    "                        culminatia si apusul, in TU\n"
+    "      --rise-set        cu --site: pentru fiecare zi TU rasaritul si apusul\n"
+    "                        (centrul la -0 34' fara refractie, ca USNO) si\n"
+    "                        culminatia; cu --csv un rind pe eveniment\n"
+    "      --local           cu --rise-set: orele in fusul orar din TZ, cu ora\n"
+    "                        de vara\n"
     "\n"
     "Pentru ambele feluri:\n"
     "  -t, --theory=TEORIE   classic (clasica), implicit, sau precise (precisa),\n"
@@ -347,29 +361,29 @@ Reading<Step> read_step(std::string_view text) {
 }
 
 // --site=LAT,LON[,HEIGHT]: degrees north and east, metres above the ellipsoid.
-Reading<SiteArgument> read_site(std::string_view text) {
+Reading<astro::Site> read_site(std::string_view text) {
   const char* form = "LAT,LON[,INALTIME]: grade nord si est, metri";
   std::array<double, 3> values{0, 0, 0};
   std::size_t fields = 0;
   for (;;) {
     const std::size_t comma = text.find(',');
     std::string_view field = text.substr(0, comma);
-    if (fields == values.size() || field.empty()) return refused<SiteArgument>(form);
+    if (fields == values.size() || field.empty()) return refused<astro::Site>(form);
     double value = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc{} || end != field.data() + field.size() || !std::isfinite(value)) {
-      return refused<SiteArgument>(form);
+      return refused<astro::Site>(form);
     }
     values[fields++] = value;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
-  if (fields < 2) return refused<SiteArgument>(form);
+  if (fields < 2) return refused<astro::Site>(form);
   if (values[0] < -90 || values[0] > 90) {
-    return refused<SiteArgument>("latitudinea trebuie sa fie intre -90 si 90 de grade");
+    return refused<astro::Site>("latitudinea trebuie sa fie intre -90 si 90 de grade");
   }
   if (values[1] < -180 || values[1] > 180) {
-    return refused<SiteArgument>("longitudinea trebuie sa fie intre -180 si 180 de grade");
+    return refused<astro::Site>("longitudinea trebuie sa fie intre -180 si 180 de grade");
   }
   return {{values[0], values[1], values[2]}, {}};
 }

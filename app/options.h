@@ -12,15 +12,9 @@
 #include "app/computation.h"
 #include "app/loop_calendar.h"
 #include "astro/elements.h"
+#include "astro/observer.h"
 
 namespace tarvo {
-
-// A place on the Earth as --site gives it.
-struct SiteArgument {
-  double latitude = 0;   // degrees, geodetic, north positive, -90..90
-  double longitude = 0;  // degrees, east positive, -180..180
-  double height = 0;     // metres above the WGS84 ellipsoid
-};
 
 // What a scripted run computes and where it writes it.
 struct ScriptedRun {
@@ -35,7 +29,7 @@ struct ScriptedRun {
   bool timed = false;                 // -d, -u or -s gave a time: the lines show it
   std::string results_path;           // -o; empty: no results file at all
   bool csv = false;                   // a CSV table on the screen instead of the lines
-  std::optional<SiteArgument> site;   // --site: the places seen from there too
+  std::optional<astro::Site> site;    // --site: the places seen from there too
   bool rise_set = false;              // --rise-set: each day's rise, transit and set
   bool local_time = false;            // --local: their times in the zone of TZ
 
@@ -48,10 +42,10 @@ enum class Command { interactive, scripted, help, version, bad_argument };
 
 struct CommandLine {
   Command command = Command::interactive;
-  Computation computation;           // -t and -j, for the interactive and the scripted run
-  std::optional<SiteArgument> site;  // --site, for the interactive run (and in run.site)
-  ScriptedRun run;                   // for Command::scripted
-  std::string complaint;             // for Command::bad_argument: one line, its line end included
+  Computation computation;          // -t and -j, for the interactive and the scripted run
+  std::optional<astro::Site> site;  // --site, for the interactive run (and in run.site)
+  ScriptedRun run;                  // for Command::scripted
+  std::string complaint;            // for Command::bad_argument: one line, its line end included
 };
 
 // The shells' status for a command used wrongly (EX_USAGE of sysexits.h); no

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// How a run's rows are written: the result lines or CSV rows, with the time of
-// day when the run's instants are not all at 0h.
+// How a run's rows are written: the result lines or CSV rows of its instants,
+// with the time of day when they are not all at 0h, with what is seen from a
+// site when there is one, and the lines or rows of each day's risings,
+// transits and settings.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "app/day.h"
 #include "app/result_line.h"
@@ -22,6 +25,10 @@ enum class TimeShown { none, minutes, seconds };
 struct LineFormat {
   LineKind kind = LineKind::result_lines;
   TimeShown time = TimeShown::none;
+  bool places = true;       // the instant's place (the result line, a CSV row)
+  bool site = false;        // with places: what the site sees, after the geocentric values
+  bool events = false;      // the day's risings, transits and settings (a line, or CSV rows)
+  bool local_time = false;  // the events' times in the zone of TZ, on the lines
 
   LineFormat() = default;
   // A run at 0h of its days.
@@ -32,7 +39,15 @@ struct LineFormat {
 // The most bytes the time adds to a line: " 23:59:59".
 inline constexpr std::size_t max_time_text = 9;
 
-// Writes the day's screen line (or row) and file line at `screen` and `file`,
+// Room a block keeps per row on the screen and in the file: enough for the
+// rows of the planets' real values; a row that needs more makes the block grow.
+std::size_t screen_room_per_row(const LineFormat& format);
+std::size_t file_room_per_row(const LineFormat& format);
+
+// The CSV table's header for rows of `format`.
+std::string csv_header_of(const LineFormat& format);
+
+// Writes the day's screen line (or rows) and file line at `screen` and `file`,
 // each of which must hold max_result_line bytes.
 ResultLineSizes format_row(const Day& day, std::string_view planet_name, const LineFormat& format,
                            char* screen, char* file);

@@ -57,7 +57,12 @@ LineFormat line_format(const ScriptedRun& request) {
     time = request.start_second % 60 == 0 && request.step_seconds % 60 == 0 ? TimeShown::minutes
                                                                             : TimeShown::seconds;
   }
-  return {request.csv ? LineKind::csv_rows : LineKind::result_lines, time};
+  LineFormat format(request.csv ? LineKind::csv_rows : LineKind::result_lines, time);
+  format.places = !request.rise_set;
+  format.site = request.site.has_value() && format.places;
+  format.events = request.rise_set;
+  format.local_time = request.local_time;
+  return format;
 }
 
 // How many lines the run asks for, the calendar's end at the latest.
@@ -98,6 +103,7 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   // reference: the lanes' doubles may differ from it in their last bits.
   if (request.csv) computation.path = DayPath::doubles;
   const std::int64_t lines = lines_asked(request);
+  const LineFormat format = line_format(request);
   // The days' blocks and threads come first: a run that cannot have the
   // memory it needs ends before it empties the file an earlier run left.
   DayLines days({.planet = request.planet,
@@ -107,8 +113,11 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
                  .last = request.until.value_or(last_loop_date),
                  .start_second = request.start_second,
                  .step_seconds = request.step_seconds,
-                 .last_second = request.until ? request.until_second : seconds_per_day - 1},
-                computation, line_format(request));
+                 .last_second = request.until ? request.until_second : seconds_per_day - 1,
+                 .site = request.site,
+                 .places = !request.rise_set,
+                 .events = request.rise_set},
+                computation, format);
   // Without -o the file lines are dropped: a run asked for on the command line
   // writes where it is told, and leaves a tarvo.dat from an earlier run alone.
   if (!request.results_path.empty()) {
@@ -119,7 +128,7 @@ void run_steps(Scripted& run, platform::Console& console, const ScriptedRun& req
   start_progress(
       run.progress, notice_fd, run.screen.is_terminal,
       request.reads_keyboard() ? 0 : lines_up_to(request, computation.theory->range().last));
-  if (request.csv) platform::write_screen(run.screen, run.results, csv_header);
+  if (request.csv) platform::write_screen(run.screen, run.results, csv_header_of(format));
 
   WalkEnd end = walk(run, console, request, days, lines);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 
 #include "astro/lanes.h"
 #include "astro/precise.h"
@@ -68,6 +69,10 @@ class Classical final : public Theory {
   std::string_view notice_name() const override { return "teoria clasica"; }
   TheoryRange range() const override { return {first_loop_date, last_loop_date}; }
   bool covers(double) const override { return true; }
+  double first_instant() const override { return -std::numeric_limits<double>::infinity(); }
+  double last_instant() const override { return std::numeric_limits<double>::infinity(); }
+  // Its places are of the mean equator and equinox of date: no nutation.
+  astro::Equator equator() const override { return astro::Equator::mean_of_date; }
   // A whole number of lane batches, so that a block's days meet the lanes in
   // the groups of a run on one thread, and enough that a block (some 250 µs
   // of work) outweighs handing it over: waking a worker that waits for a
@@ -114,6 +119,9 @@ class Precise final : public Theory {
     return {{astro::precise::first_year, 1, 1}, {astro::precise::last_year, 12, 31}};
   }
   bool covers(double julian_day) const override { return astro::precise::covers(julian_day); }
+  double first_instant() const override { return astro::precise::first_julian_day; }
+  double last_instant() const override { return astro::precise::last_julian_day + 1; }
+  astro::Equator equator() const override { return astro::Equator::true_of_date; }
   // A precise day costs forty times a classical one, so its blocks are
   // shorter, and long enough that the segments a worker fits for a block
   // (the planet's, the Earth's, the nutation's) mostly serve days of its

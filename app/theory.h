@@ -13,6 +13,7 @@
 #include "app/loop_calendar.h"
 #include "astro/apparent.h"
 #include "astro/elements.h"
+#include "astro/observer.h"
 
 namespace tarvo {
 
@@ -57,6 +58,13 @@ class Theory {
   virtual TheoryRange range() const = 0;
   // Whether it gives the place at the instant `julian_day` (days, UT).
   virtual bool covers(double julian_day) const = 0;
+  // The first and last instants it may be asked (days, UT): a search for
+  // events samples the places around a day, and no further than these.
+  virtual double first_instant() const = 0;
+  virtual double last_instant() const = 0;
+  // The equator and equinox its places are referred to, which tells the
+  // sidereal time their hour angles are measured by.
+  virtual astro::Equator equator() const = 0;
   // Days a worker computes at a time, and the most workers that pay.
   virtual std::int64_t block_days() const = 0;
   virtual int worker_cap() const = 0;

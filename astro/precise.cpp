@@ -9,7 +9,6 @@
 
 #include "astro/delta_t.h"
 #include "astro/magnitude_model.h"
-#include "astro/vsop87.h"
 
 namespace astro::precise {
 
@@ -17,99 +16,118 @@ namespace {
 
 using Vector = std::array<double, 3>;
 
-constexpr double j2000 = 2451545.0;        // days, TT
 constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
-
-struct Matrix {
-  double m[3][3];
-};
-
-// The FK5 equator of J2000 onto the ecliptic of J2000: a turn about the equinox by
-// the obliquity the FK5 system is built on, 23 deg 26' 21.448" (IAU 1976; Meeus,
-// Astronomical Algorithms, eq. 26.3 after eq. 32.3, for VSOP87 places on the FK5
-// equinox). The FK5 axes are taken for the ICRS ones, which they meet to 0.02".
-// Against DE405 this puts the geometric places of Mercury to Mars within 0.08"
-// (0.04" for 95 %); IAU 2006's obliquity with the ICRS frame bias (eraEcm06)
-// left a turn of 0.06" that moved them to 0.10".
-const Matrix& icrs_to_ecliptic_j2000() {
-  static const Matrix rotation = [] {
-    constexpr double fk5_obliquity = (23 + 26 / 60.0 + 21.448 / 3600) * radians_per_degree;
-    Matrix r{};
-    eraIr(r.m);
-    eraRx(fk5_obliquity, r.m);
-    return r;
-  }();
-  return rotation;
-}
-
-// A heliocentric place of astro::vsop87 (libnova's ln_get_*_helio_coords) as a
-// vector, AU, in the ICRS axes. It sums libnova's full VSOP87 series for the
-// heliocentric longitude, latitude and radius referred to the mean dynamical
-// ecliptic and equinox of J2000 (VSOP87B: the places are not precessed to the
-// date), then applies ln_vsop87_to_fk5 (Meeus, Astronomical Algorithms, eq.
-// 32.3): the VSOP87 authors' rotation of 0.09 arcsecond in longitude onto the
-// FK5 (DE200) equinox of J2000, which is kept; icrs_to_ecliptic_j2000 turns that
-// ecliptic onto the equator (ICRS axes: GCRS, BCRS). Against DE405 the places
-// come out closer with the rotation kept than taken out.
-Vector icrs(const vsop87::Spherical& fk5) {
-  const double longitude = fk5.longitude * radians_per_degree;  // radians
-  const double latitude = fk5.latitude * radians_per_degree;    // radians
-  const double radius = fk5.radius;                             // AU
-  double ecliptic[3] = {radius * std::cos(latitude) * std::cos(longitude),
-                        radius * std::cos(latitude) * std::sin(longitude),
-                        radius * std::sin(latitude)};
-  Matrix rotation = icrs_to_ecliptic_j2000();  // ERFA's arguments are not const
-  double axes[3];
-  eraTrxp(rotation.m, ecliptic, axes);
-  return Vector{axes[0], axes[1], axes[2]};
-}
-
-// The heliocentric position of body 0..7 (0 the Earth) at `tt` (days, TT; the
-// series' own argument is TDB, within 2 ms of TT), AU, in the ICRS axes.
-Vector heliocentric(int body, double tt) {
-  return icrs(vsop87::heliocentric(body, tt));
-}
-
-// The Sun's barycentric velocity at `tt` (days, TT as TDB), AU/day, BCRS: the
-// difference of the Earth's barycentric and heliocentric velocities of ERFA's
-// eraEpv00 (its own series fitted to DE405).
-Vector sun_barycentric_velocity(double tt) {
-  double heliocentric_pv[2][3];
-  double barycentric_pv[2][3];
-  eraEpv00(tt, 0, heliocentric_pv, barycentric_pv);
-  return Vector{barycentric_pv[1][0] - heliocentric_pv[1][0],
-                barycentric_pv[1][1] - heliocentric_pv[1][1],
-                barycentric_pv[1][2] - heliocentric_pv[1][2]};
-}
-
-constexpr int sun_velocity_body = -1;
-constexpr int nutation_body = -3;
-
-// The IAU 2000B nutation in longitude and obliquity at `tt` (days, TT), radians,
-// ERFA's eraNut00b, as the first two components of a vector.
-Vector nutation(double tt) {
-  double dpsi = 0, deps = 0;  // radians
-  eraNut00b(tt, 0, &dpsi, &deps);
-  return Vector{dpsi, deps, 0};
-}
-
-// The value the track of `body` interpolates: see detail::Track.
-Vector sample(int body, double tt) {
-  if (body == sun_velocity_body) {
-    return sun_barycentric_velocity(tt);
-  }
-  if (body == nutation_body) {
-    return nutation(tt);
-  }
-  return heliocentric(body, tt);
-}
+constexpr double light_day = ERFA_DC;  // AU/day, the speed of light
 
 double dot(const Vector& a, const Vector& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 double norm(const Vector& a) {
   return std::sqrt(dot(a, a));
+}
+Vector unit(const Vector& a) {
+  const double n = norm(a);
+  return Vector{a[0] / n, a[1] / n, a[2] / n};
+}
+
+// Where the planet was when the light that reaches the observer left it.
+struct LightTime {
+  Vector planet;      // AU, the planet's heliocentric position at tt - tau
+  Vector geocentric;  // AU, from the observer at tt to the planet at tt - tau (barycentric)
+  double tau;         // days
+};
+
+// The light time from the planet whose heliocentric position is `planet` (a
+// track in TT) to an observer at `observer` (heliocentric, AU) at `tt`, the
+// Sun moving at `sun_velocity` (barycentric, AU/day) meanwhile, so that the
+// vector from the observer to the planet is the barycentric one:
+//   |P(tt - tau) - observer - sun_velocity tau| = c tau.
+// tau from the planet at tt, then the planet and its velocity at tt - tau_0,
+// along which tau settles to 1e-12 day: P(tt - tau) = P(tt - tau_0) - V (tau -
+// tau_0), tau - tau_0 being the light time of the relative motion (under 1e-5
+// day), which leaves 1e-14 AU of Mercury's acceleration out.
+LightTime light_time(detail::Track& planet, const Vector& observer, const Vector& sun_velocity,
+                     double tt) {
+  Vector at_tt{};
+  planet.at(tt, at_tt, nullptr);
+  const auto from_observer = [&](const Vector& p, double tau) {
+    return Vector{p[0] - observer[0] - sun_velocity[0] * tau,
+                  p[1] - observer[1] - sun_velocity[1] * tau,
+                  p[2] - observer[2] - sun_velocity[2] * tau};
+  };
+  const double first = norm(from_observer(at_tt, 0)) / light_day;
+  Vector at_first{};
+  Vector velocity{};
+  planet.at(tt - first, at_first, &velocity);
+  LightTime sighted{at_first, from_observer(at_first, first), first};
+  constexpr int most_iterations = 10;
+  constexpr double tolerance = 1e-12;  // days
+  for (int i = 0; i < most_iterations; ++i) {
+    const double back = sighted.tau - first;  // days before tt - first
+    for (std::size_t c = 0; c < 3; ++c) {
+      sighted.planet[c] = at_first[c] - velocity[c] * back;
+    }
+    sighted.geocentric = from_observer(sighted.planet, sighted.tau);
+    const double next = norm(sighted.geocentric) / light_day;
+    const bool settled = std::abs(next - sighted.tau) < tolerance;
+    sighted.tau = next;
+    if (settled) {
+      break;
+    }
+  }
+  return sighted;
+}
+
+// The direction `direction` (unit, from the observer to the planet) bent by the
+// Sun's gravity, the planet at `planet` and the observer at `observer`
+// (heliocentric, AU): ERFA's eraLd for the Sun's mass, with the limiter ERFA's
+// eraLdsun takes for the Sun: the deflection is held back within some 5' of
+// the Sun's centre, inside its disk, and falls to zero there.
+Vector deflected_by_the_sun(const Vector& direction, const Vector& planet, const Vector& observer) {
+  constexpr double sun_mass = 1.0;  // in solar masses
+  const double sun_distance = norm(observer);
+  const double deflection_limiter = 1e-6 / std::max(sun_distance * sun_distance, 1.0);
+  double p[3] = {direction[0], direction[1], direction[2]};
+  const Vector q_unit = unit(planet);
+  const Vector e_unit = unit(observer);
+  double q[3] = {q_unit[0], q_unit[1], q_unit[2]};
+  double e[3] = {e_unit[0], e_unit[1], e_unit[2]};
+  double deflected[3];
+  eraLd(sun_mass, p, q, e, norm(observer), deflection_limiter, deflected);
+  return Vector{deflected[0], deflected[1], deflected[2]};
+}
+
+// The direction `direction` (unit) as seen by an observer moving at `velocity`
+// (barycentric, AU/day) at `sun_distance` AU from the Sun: the aberration of
+// ERFA's eraAb, relativistic, with the gravitational dilation at that distance.
+Vector aberrated(const Vector& direction, const Vector& velocity, double sun_distance) {
+  double v[3] = {velocity[0] / light_day, velocity[1] / light_day, velocity[2] / light_day};
+  const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));  // 1/Lorentz
+  double p[3] = {direction[0], direction[1], direction[2]};
+  double moved[3];
+  eraAb(p, v, sun_distance, bm1, moved);
+  return Vector{moved[0], moved[1], moved[2]};
+}
+
+// The GCRS vector `gcrs` in the true equator and equinox of date at `tt` (days,
+// TT): IAU 2006 precession (the Fukushima-Williams angles of ERFA's eraPfw06,
+// the frame bias in them) with the nutation added to two of them, made a
+// matrix by eraFw2m, which is how eraPn06 forms its bias-precession-nutation
+// matrix. Returns the mean obliquity of date (radians) in `mean_obliquity`.
+Vector to_true_equator_and_equinox(const Vector& gcrs, double tt, double in_longitude,
+                                   double in_obliquity, double* mean_obliquity) {
+  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
+  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
+  double rbpn[3][3];
+  eraFw2m(gamb, phib, psib + in_longitude, epsa + in_obliquity, rbpn);
+  double in[3] = {gcrs[0], gcrs[1], gcrs[2]};
+  double of_date[3];
+  eraRxp(rbpn, in, of_date);
+  if (mean_obliquity != nullptr) {
+    *mean_obliquity = epsa;
+  }
+  return Vector{of_date[0], of_date[1], of_date[2]};
 }
 
 // The unit vector of right ascension `ra` and declination `dec` (degrees).
@@ -175,72 +193,38 @@ Spacing spacing(PlanetIndex planet) {
   }
 }
 
-namespace detail {
-
-Track::Track(int body, double length, int count, Series series)
-    : body_(body), length_(length), count_(count), series_(series) {
-  if (series == Series::interpolated && body >= 0) nodes_.emplace(body, length, count);
+double Nutation::equation_of_the_equinoxes() const {
+  return in_longitude * std::cos(mean_obliquity);
 }
-
-const chebyshev::Segment& Track::segment_for(double tt) {
-  const double start = j2000 + std::floor((tt - j2000) / length_) * length_;
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    if (filled_[i] && segments_[i].start == start) {
-      return segments_[i];
-    }
-  }
-  const auto slot = static_cast<std::size_t>(1 - newest_);
-  chebyshev::Segment& segment = segments_[slot];
-  segment.start = start;
-  segment.length = length_;
-  segment.count = count_;
-  segment.components = 3;
-  std::array<std::array<double, chebyshev::max_components>, chebyshev::max_nodes> values{};
-  std::array<vsop87::Spherical, chebyshev::max_nodes> places{};
-  if (nodes_) {
-    nodes_->at_nodes(start, places.data());
-  }
-  for (int k = 0; k < count_; ++k) {
-    const double t = start + length_ * (chebyshev::node(k, count_) + 1) / 2;
-    const Vector v = nodes_ ? icrs(places[static_cast<std::size_t>(k)]) : sample(body_, t);
-    auto& row = values[static_cast<std::size_t>(k)];
-    row[0] = v[0];
-    row[1] = v[1];
-    row[2] = v[2];
-  }
-  chebyshev::fit(values, segment);
-  filled_[slot] = true;
-  newest_ = static_cast<int>(slot);
-  ++fits_;
-  return segment;
-}
-
-void Track::at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate) {
-  if (series_ == Series::direct) {
-    value = sample(body_, tt);
-    if (rate != nullptr) {
-      constexpr double step = 0.05;  // days; the central difference errs by 1e-9 AU/day
-      const Vector before = sample(body_, tt - step);
-      const Vector after = sample(body_, tt + step);
-      for (std::size_t c = 0; c < 3; ++c) {
-        (*rate)[c] = (after[c] - before[c]) / (2 * step);
-      }
-    }
-    return;
-  }
-  chebyshev::evaluate(segment_for(tt), tt, value.data(), rate != nullptr ? rate->data() : nullptr);
-}
-
-}  // namespace detail
 
 Ephemeris::Ephemeris(PlanetIndex planet, Series series)
     : planet_index_(planet),
-      planet_(planet, spacing(planet).planet_days, spacing(planet).planet_nodes, series),
-      earth_(0, spacing(planet).earth_days, spacing(planet).earth_nodes, series),
-      sun_velocity_(sun_velocity_body, 1024, 16, series),
-      nutation_(nutation_body, 40, 32, series) {}
+      planet_(detail::heliocentric_sampler(planet, spacing(planet).planet_days,
+                                           spacing(planet).planet_nodes),
+              spacing(planet).planet_days, spacing(planet).planet_nodes, series),
+      earth_(
+          detail::heliocentric_sampler(0, spacing(planet).earth_days, spacing(planet).earth_nodes),
+          spacing(planet).earth_days, spacing(planet).earth_nodes, series),
+      // The inner planets' pull has Mercury's 88-day period in it: 32 nodes over
+      // 512 days keep within 3e-9 AU/day of the pull itself.
+      sun_velocity_(detail::sun_velocity_sampler(series), 512, 32, series),
+      // IAU 2000B's shortest period is 5.6 days: 32 nodes over 40 days keep
+      // within a microarcsecond of the series.
+      nutation_(detail::nutation_sampler(40, 32), 40, 32, series, 2) {}
 
 ApparentPlace Ephemeris::place(double julian_day_ut) {
+  return apparent(julian_day_ut).place;
+}
+
+Nutation Ephemeris::nutation(double tt) {
+  Vector angles{};  // radians: in longitude, in obliquity
+  nutation_.at(tt, angles, nullptr);
+  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
+  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
+  return Nutation{angles[0], angles[1], epsa};
+}
+
+ApparentVector Ephemeris::apparent(double julian_day_ut) {
   const double year = decimal_year(julian_day_ut);
   const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
 
@@ -250,79 +234,49 @@ ApparentPlace Ephemeris::place(double julian_day_ut) {
   Vector sun_velocity{};  // AU/day, barycentric
   sun_velocity_.at(tt, sun_velocity, nullptr);
 
-  // Light time: the planet where it was when the light left it; the Sun moved
-  // by its barycentric velocity meanwhile, so planet - Earth is barycentric.
-  Vector planet{};      // AU, heliocentric at tt - tau
-  Vector geocentric{};  // AU, Earth at tt to planet at tt - tau
-  double tau = 0;       // days
-  constexpr int most_iterations = 10;
-  constexpr double tolerance = 1e-12;  // days
-  for (int i = 0; i < most_iterations; ++i) {
-    planet_.at(tt - tau, planet, nullptr);
-    for (std::size_t c = 0; c < 3; ++c) {
-      geocentric[c] = planet[c] - earth[c] - sun_velocity[c] * tau;
-    }
-    const double next = norm(geocentric) / ERFA_DC;
-    const bool settled = std::abs(next - tau) < tolerance;
-    tau = next;
-    if (settled) {
-      break;
-    }
-  }
-  const double distance = norm(geocentric);  // AU
-  const double sun_distance = norm(earth);   // AU, Sun to Earth
+  const LightTime sighted = light_time(planet_, earth, sun_velocity, tt);
+  const double distance = norm(sighted.geocentric);  // AU
+  const Vector deflected = deflected_by_the_sun(unit(sighted.geocentric), sighted.planet, earth);
+  const Vector earth_velocity = {earth_rate[0] + sun_velocity[0], earth_rate[1] + sun_velocity[1],
+                                 earth_rate[2] + sun_velocity[2]};  // AU/day, barycentric
+  const Vector apparent_direction = aberrated(deflected, earth_velocity, norm(earth));
+  Vector angles{};  // radians: nutation in longitude, in obliquity
+  nutation_.at(tt, angles, nullptr);
+  double mean_obliquity = 0;  // radians
+  const Vector of_date =
+      to_true_equator_and_equinox(apparent_direction, tt, angles[0], angles[1], &mean_obliquity);
 
-  double p[3] = {geocentric[0] / distance, geocentric[1] / distance, geocentric[2] / distance};
-  const double planet_distance = norm(planet);
-  double q[3] = {planet[0] / planet_distance, planet[1] / planet_distance,
-                 planet[2] / planet_distance};
-  double e[3] = {earth[0] / sun_distance, earth[1] / sun_distance, earth[2] / sun_distance};
-  // ERFA's limiter for the Sun (eraLdsun's): the deflection is held back within
-  // some 5' of the Sun's centre, inside its disk, and falls to zero there.
-  const double deflection_limiter = 1e-6 / std::max(sun_distance * sun_distance, 1.0);
-  double deflected[3];
-  eraLd(1.0, p, q, e, sun_distance, deflection_limiter, deflected);
-
-  double v[3];  // the Earth's barycentric velocity, in units of c
-  for (int c = 0; c < 3; ++c) {
-    v[c] = (earth_rate[static_cast<std::size_t>(c)] + sun_velocity[static_cast<std::size_t>(c)]) /
-           ERFA_DC;
-  }
-  const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-  double aberrated[3];
-  eraAb(deflected, v, sun_distance, bm1, aberrated);
-
-  Vector nutation_angles{};  // radians: in longitude, in obliquity
-  nutation_.at(tt, nutation_angles, nullptr);
-  const double dpsi = nutation_angles[0];
-  const double deps = nutation_angles[1];
-  double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
-  eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
-  double of_date[3];
-  eraRxp(rbpn, aberrated, of_date);
   double ra = 0, dec = 0;  // radians
-  eraC2s(of_date, &ra, &dec);
+  double in[3] = {of_date[0], of_date[1], of_date[2]};
+  eraC2s(in, &ra, &dec);
 
   // The phase angle between the Sun and the Earth seen from the planet.
-  const double cosine = dot(planet, geocentric) / (planet_distance * distance);
+  const Vector& planet = sighted.planet;
+  const double planet_distance = norm(planet);
+  const double cosine = dot(planet, sighted.geocentric) / (planet_distance * distance);
   const double phase = std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) / radians_per_degree;
 
   Illumination sight{planet_distance, distance, phase, 0, 0, year};
   if (planet_index_ == 5 || planet_index_ == 6) {
     const Vector& pole = planet_index_ == 5 ? saturn_pole() : uranus_pole();
     sight.sun_latitude = latitude_under(pole, Vector{-planet[0], -planet[1], -planet[2]});
-    sight.earth_latitude =
-        latitude_under(pole, Vector{-geocentric[0], -geocentric[1], -geocentric[2]});
+    sight.earth_latitude = latitude_under(
+        pole, Vector{-sighted.geocentric[0], -sighted.geocentric[1], -sighted.geocentric[2]});
   }
 
   constexpr double hours_per_radian = 12 / M_PI;
-  return ApparentPlace{
+  ApparentVector result{};
+  result.place = ApparentPlace{
       eraAnp(ra) * hours_per_radian,
       dec / radians_per_degree,
       phase,
       visual_magnitude(planet_index_, sight),
       distance,
   };
+  result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
+  result.terrestrial_time = tt;
+  result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
+  return result;
 }
 
 }  // namespace astro::precise

@@ -4,12 +4,10 @@
 #pragma once
 
 #include <array>
-#include <optional>
 
 #include "astro/apparent.h"
-#include "astro/chebyshev.h"
 #include "astro/elements.h"
-#include "astro/vsop87.h"
+#include "astro/precise_tracks.h"
 
 namespace astro::precise {
 
@@ -29,49 +27,37 @@ inline constexpr double last_julian_day = 2816786.5;
 // last_julian_day + 1 (the whole last day). NaN is not covered.
 bool covers(double julian_day_ut);
 
-// How the heliocentric vectors are taken from the series.
-enum class Series {
-  interpolated,  // Chebyshev segments through the series at nodes (the program's)
-  direct,        // the series evaluated at every instant asked (the reference)
+// The nutation at an instant, and what sidereal time takes from it.
+struct Nutation {
+  double in_longitude;    // radians, IAU 2000B (Delta psi)
+  double in_obliquity;    // radians, IAU 2000B (Delta epsilon)
+  double mean_obliquity;  // radians, IAU 2006 (epsilon_A), of date
+  // The equation of the equinoxes without its complementary terms (IERS
+  // Conventions 2003, 5.19: Delta psi cos epsilon_A), radians: what the
+  // apparent sidereal time adds to the mean. The complementary terms (ERFA's
+  // eraEect00) stay under 3 milliarcseconds, 0.2 ms of time.
+  double equation_of_the_equinoxes() const;
 };
 
-namespace detail {
-
-// One body's heliocentric vector (or the Sun's barycentric velocity) as a
-// function of TT, through Chebyshev segments on a fixed grid of `length` days
-// from J2000, so a day's value never depends on which days were asked before.
-// The two latest segments are kept: a light-time iteration that steps back
-// across a boundary does not refit.
-class Track {
- public:
-  // body: 1..7 a planet, 0 the Earth, -1 the Sun's barycentric velocity, -3
-  // the nutation in longitude and obliquity (radians, the third component 0).
-  Track(int body, double length, int count, Series series);
-  // position in the unit of the track (AU or AU/day), rate per day.
-  void at(double tt, std::array<double, 3>& value, std::array<double, 3>* rate);
-  int fits() const { return fits_; }  // segments fitted so far
-
- private:
-  const chebyshev::Segment& segment_for(double tt);
-
-  int body_;
-  double length_;  // days
-  int count_;
-  Series series_;
-  std::array<chebyshev::Segment, 2> segments_{};
-  std::array<bool, 2> filled_{};
-  int newest_ = 0;
-  int fits_ = 0;
-  std::optional<vsop87::NodeSampler> nodes_;  // the body's series at the nodes
+// A place with what an observer's sky is built from.
+struct ApparentVector {
+  ApparentPlace place;  // as Ephemeris::place gives it
+  // The planet's apparent direction times its light-time distance, AU, in the
+  // true equator and equinox of date: the geocentric vector from which a
+  // site's topocentric place is this less the site's geocentric vector (in the
+  // same axes, after the Earth's rotation by the apparent sidereal time).
+  std::array<double, 3> true_of_date;
+  double terrestrial_time;  // days, TT of the instant (UT + Delta T)
+  Nutation nutation;        // at that TT
 };
-
-}  // namespace detail
 
 // The apparent place of one planet, day after day. One object per thread: it
-// keeps the segments of the days it was asked; separate objects may be used on
-// separate threads at once, without waiting for each other (astro/vsop87.h; only
-// where libnova's tables cannot be taken are the calls into libnova, which keeps
-// static state, serialized inside).
+// keeps the segments of the days it was asked and what the next segment needs;
+// separate objects may be used on separate threads at once, without waiting for
+// each other (what they share, the series' tables and the plans of their sums
+// over a segment length, is made once and not changed after; only where
+// libnova's tables cannot be taken are the calls into libnova, which keeps
+// static state, serialized inside, astro/vsop87.h).
 class Ephemeris {
  public:
   // planet: 1 Mercury .. 7 Neptune (astro/elements.h); undefined outside.
@@ -85,19 +71,34 @@ class Ephemeris {
   //                        the light left it
   //   magnitude            visual, Mallama and Hilton 2018 (astro/magnitude_model.h)
   //   geocentric_distance  AU, light-time corrected (Horizons' delta)
-  // The chain: TT = UT + Delta T (astro/delta_t.h); the Earth's heliocentric
-  // position and velocity at TT and the planet's at TT - tau, from VSOP87
-  // (libnova's series, ecliptic of J2000, FK5 equinox; summed by astro/vsop87.h)
-  // turned into the ICRS axes, through the Chebyshev segments of spacing();
-  // tau iterated to 1e-12 day; the Sun's motion during tau from its barycentric
-  // velocity (ERFA eraEpv00, on 1024-day segments of 16 nodes: within 3e-8
-  // AU/day of it, 30 microarcseconds of aberration), so the vector is the
-  // barycentric one; eraLd for the Sun's deflection, eraAb for the annual
-  // aberration with the Earth's barycentric velocity; IAU 2006 precession with
-  // IAU 2000B nutation (eraNut00b on 40-day segments of 32 nodes, within 1
-  // microarcsecond of it; eraPn06) from GCRS to the true equator and equinox of
-  // date. Undefined outside covers(); accurate within it.
+  // The chain, one step after another (astro/precise.cpp):
+  //  - TT = UT + Delta T (astro/delta_t.h);
+  //  - the Earth's heliocentric position and velocity at TT and the planet's
+  //    position from VSOP87 (libnova's series summed by this program,
+  //    astro/vsop87.h), in the ICRS axes, through the Chebyshev segments of
+  //    spacing();
+  //  - the Sun's barycentric velocity, minus the planets' pull
+  //    (astro/sun_velocity.h, eraPlan94), on segments of 512 days;
+  //  - light time: the planet at TT - tau, the Sun moved by its velocity
+  //    meanwhile, so that planet - Earth is the barycentric vector; tau to 1e-12
+  //    day;
+  //  - the Sun's deflection of the light (ERFA's eraLd);
+  //  - the annual aberration with the Earth's barycentric velocity (eraAb);
+  //  - IAU 2006 precession with IAU 2000B nutation from the GCRS to the true
+  //    equator and equinox of date: the Fukushima-Williams angles of eraPfw06
+  //    with the nutation added, made a matrix by eraFw2m (as eraPn06 forms
+  //    it); the nutation on 40-day segments of 32 nodes, through its own 77
+  //    terms (astro/nutation.h, within 1 microarcsecond of eraNut00b).
+  // Undefined outside covers(); accurate within it.
   ApparentPlace place(double julian_day_ut);
+
+  // The same place with its true-of-date vector, its TT and the nutation there.
+  ApparentVector apparent(double julian_day_ut);
+
+  // The nutation at `tt` (days, TT) from the segments this object keeps:
+  // within 1 microarcsecond of eraNut00b, at the cost of a segment's
+  // evaluation (and of a segment's sums, 32 nodes, once every 40 days).
+  Nutation nutation(double tt);
 
   // Segments fitted so far by the planet's and the Earth's tracks.
   int planet_fits() const { return planet_.fits(); }

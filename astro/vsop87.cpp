@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "astro/vsop87_series.h"
 #include "astro/vsop87_sum.h"
 
 namespace astro::vsop87 {
@@ -353,6 +354,34 @@ void use_libnova_only(bool only) {
 std::size_t term_count(int body) {
   return taken(body).terms;
 }
+
+namespace detail {
+
+std::vector<std::vector<cosine_series::Term>> series_terms(int body) {
+  const Body& own = taken(body);
+  std::vector<std::vector<cosine_series::Term>> series;
+  if (!own.own) {
+    return series;
+  }
+  for (const Table& table : own.tables) {
+    std::vector<cosine_series::Term> terms;
+    for (int i = 0; i < table.count; ++i) {
+      terms.push_back({table.terms[i].A, table.terms[i].B, table.terms[i].C});
+    }
+    series.push_back(std::move(terms));
+  }
+  return series;
+}
+
+Spherical place_from_sums(int body, const double* sums, double t, double julian_day) {
+  return astro::vsop87::place_from_sums(body, sums, t, julian_day);
+}
+
+bool libnova_only() {
+  return astro::vsop87::libnova_only.load(std::memory_order_relaxed);
+}
+
+}  // namespace detail
 
 }  // namespace astro::vsop87
 

@@ -26,6 +26,12 @@ namespace {
 
 constexpr int screen_rows = 50;
 
+// libvterm renders some 25 MB a second, and keys that each redraw a full line
+// draw thousands of times what was typed: the screen is compared where the
+// keys drew at most this much, a megabyte of typed letters among them. Every
+// other check holds on any input.
+constexpr std::size_t most_rendered = 16u << 20;
+
 class Keyboard final : public platform::EditorTerminal {
  public:
   Keyboard(std::string_view typed, int width) : typed_(typed), width_(width) {}
@@ -47,10 +53,16 @@ class Keyboard final : public platform::EditorTerminal {
   int resumes() override { return 0; }
   int columns() override { return width_; }
   int rows() override { return screen_rows; }
-  void draw(std::string_view bytes) override { drawn.append(bytes); }
+  void draw(std::string_view bytes) override {
+    if (bytes.find('\x1b') != std::string_view::npos) escape_drawn = true;
+    drawn_size += bytes.size();
+    if (drawn_size <= most_rendered) drawn.append(bytes);
+  }
 
   std::size_t consumed() const { return next_; }
-  std::string drawn;
+  std::string drawn;  // up to most_rendered bytes
+  std::size_t drawn_size = 0;
+  bool escape_drawn = false;
 
  private:
   std::string_view typed_;
@@ -64,7 +76,12 @@ std::string screen_text(std::string_view bytes, int width, int* cursor_row, int*
   vterm_set_utf8(terminal.get(), 1);
   VTermScreen* screen = vterm_obtain_screen(terminal.get());
   vterm_screen_reset(screen, 1);
-  vterm_input_write(terminal.get(), bytes.data(), bytes.size());
+  // In pieces: libvterm keeps a run of text on its stack, and a long line
+  // drawn over and over is megabytes of it.
+  constexpr std::size_t piece = 4096;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    vterm_input_write(terminal.get(), bytes.data() + at, std::min(piece, bytes.size() - at));
+  }
   std::string text;
   for (int row = 0; row < screen_rows; ++row) {
     for (int column = 0; column < width; ++column) {
@@ -116,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!with_motions) {
-    if (keyboard.drawn.find('\x1b') != std::string::npos) fail("an escape sequence was sent");
+    if (keyboard.escape_drawn) fail("an escape sequence was sent");
     return 0;
   }
   // Typed in ASCII: the emulator's idea of which other characters take one
@@ -134,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }));
   if (prompt.size() + 2 > screen_cells) return 0;
   if (cells >= screen_cells) fail("the line is taller than the screen");
-  if (!ascii) return 0;
+  if (!ascii || keyboard.drawn_size > most_rendered) return 0;
   int shown_row = 0, shown_column = 0, plain_row = 0, plain_column = 0;
   std::string shown = screen_text(prompt + keyboard.drawn, width, &shown_row, &shown_column);
   std::string plain_bytes = prompt + std::string(edited);

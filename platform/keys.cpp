@@ -101,70 +101,76 @@ Key read_csi(KeyBytes& bytes) {
   return of_kind(KeyKind::other);
 }
 
-Key read_after_escape(KeyBytes& bytes, bool after_alt);
-
-// After the introducer of a control string: its bytes up to its end. An ESC
-// that does not start ST ends the string too, and starts a sequence that is
-// taken with it, so nothing of it is left to be read as typed.
-void read_control_string(KeyBytes& bytes) {
+// After the introducer of a control string: its bytes up to its end. True
+// when an ESC that does not start ST ended it; that ESC has been read, and the
+// sequence it starts is taken with the string, so nothing of it is left to be
+// read as typed.
+bool read_control_string(KeyBytes& bytes) {
   int c = 0;
   while (take_if(
       bytes, [](int) { return true; }, c)) {
-    if (c == bell || c == cancel || c == substitute) break;
+    if (c == bell || c == cancel || c == substitute) return false;
     if (c == escape) {
-      if (!take_if(
-              bytes, [](int b) { return b == '\\'; }, c))
-        read_after_escape(bytes, true);
-      break;
+      return !take_if(
+          bytes, [](int b) { return b == '\\'; }, c);
     }
   }
+  return false;
 }
 
-// What follows an ESC that has been read. `after_alt`: that ESC was itself the
-// second of two, Alt with a key that begins with ESC; the pair is one key,
-// read whole, that nobody knows.
-Key read_after_escape(KeyBytes& bytes, bool after_alt) {
-  int next = bytes.peek_byte(escape_sequence_wait_ms);
-  if (next < 0) return of_kind(after_alt ? KeyKind::other : KeyKind::escape);
-  if (next == escape && after_alt) return of_kind(KeyKind::other);  // the next key's ESC
-  if (bytes.next_byte() != next) return of_kind(KeyKind::other);
-  Key key = of_kind(KeyKind::other);
-  int c = 0;
-  switch (next) {
-    case '[':
-      key = read_csi(bytes);
-      break;
-    case 'O':
-      if (take_if(
-              bytes, [](int b) { return b >= 0x20 && b <= 0x7e; }, c)) {
-        if (is_csi_final_byte(c)) key.kind = KeyKind::ss3;
-        key.final_byte = static_cast<char>(c);
-      }
-      break;
-    case ']':
-    case 'P':
-    case '_':
-    case '^':
-    case 'X':
-      read_control_string(bytes);
-      break;
-    case escape:
-      read_after_escape(bytes, true);
-      break;
-    default:
-      if (is_intermediate_byte(next)) {
-        // More intermediates, then the final byte.
-        while (take_if(bytes, is_intermediate_byte, c)) {
+// What follows an ESC that has been read. An ESC that comes second, right after
+// the first (Alt with a key that begins with ESC) or at the end of a control
+// string, goes on the key: what follows it is read whole too, and the key is
+// one that nobody knows. Each such ESC is a turn of the loop, not a call, so a
+// key that chains any number of them takes no more stack than one.
+Key read_after_escape(KeyBytes& bytes) {
+  bool after_alt = false;  // the ESC just read is a second one
+  for (;;) {
+    int next = bytes.peek_byte(escape_sequence_wait_ms);
+    if (next < 0) return of_kind(after_alt ? KeyKind::other : KeyKind::escape);
+    if (next == escape && after_alt) return of_kind(KeyKind::other);  // the next key's ESC
+    if (bytes.next_byte() != next) return of_kind(KeyKind::other);
+    Key key = of_kind(KeyKind::other);
+    int c = 0;
+    switch (next) {
+      case '[':
+        key = read_csi(bytes);
+        break;
+      case 'O':
+        if (take_if(
+                bytes, [](int b) { return b >= 0x20 && b <= 0x7e; }, c)) {
+          if (is_csi_final_byte(c)) key.kind = KeyKind::ss3;
+          key.final_byte = static_cast<char>(c);
         }
-        take_if(
-            bytes, [](int b) { return b >= 0x30 && b <= 0x7e; }, c);
-      } else if (next >= 0x80) {
-        read_character(bytes, next);  // Alt with a character that is not ASCII
-      }
-      // Otherwise ESC and one byte: Alt with a key, or a two-byte sequence.
-      break;
+        break;
+      case ']':
+      case 'P':
+      case '_':
+      case '^':
+      case 'X':
+        if (read_control_string(bytes)) {
+          after_alt = true;
+          continue;
+        }
+        break;
+      case escape:
+        after_alt = true;
+        continue;
+      default:
+        if (is_intermediate_byte(next)) {
+          // More intermediates, then the final byte.
+          while (take_if(bytes, is_intermediate_byte, c)) {
+          }
+          take_if(
+              bytes, [](int b) { return b >= 0x30 && b <= 0x7e; }, c);
+        } else if (next >= 0x80) {
+          read_character(bytes, next);  // Alt with a character that is not ASCII
+        }
+        // Otherwise ESC and one byte: Alt with a key, or a two-byte sequence.
+        break;
+    }
+    return after_alt ? of_kind(KeyKind::other) : key;
   }
-  return after_alt ? of_kind(KeyKind::other) : key;
 }
 
 }  // namespace
@@ -173,7 +179,7 @@ Key read_key(KeyBytes& bytes) {
   int first = bytes.next_byte();
   if (first == end_of_input) return of_kind(KeyKind::input_ended);
   if (first < 0) return of_kind(KeyKind::interrupted);
-  if (first == escape) return read_after_escape(bytes, false);
+  if (first == escape) return read_after_escape(bytes);
   if (is_control(first)) {
     Key key = of_kind(KeyKind::control);
     key.text[0] = static_cast<char>(first);

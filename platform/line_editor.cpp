@@ -193,6 +193,7 @@ struct Editor {
   Drawing drawing;
 
   std::size_t cursor = 0;      // byte index into the line
+  std::size_t line_cells = 0;  // the line's characters, kept as it changes
   std::size_t drawn_cell = 0;  // where the cursor stands on the screen
   std::size_t width = 80;
   std::size_t most_cells = std::numeric_limits<std::size_t>::max();  // of prompt and line
@@ -248,6 +249,7 @@ struct Editor {
         drawing.add("\b \b");
       }
     }
+    line_cells -= characters({line.text.data() + from, to - from});
     std::memmove(line.text.data() + from, line.text.data() + to, line.size - to);
     line.size -= to - from;
     move_cursor(from);
@@ -255,11 +257,14 @@ struct Editor {
 
   void insert(std::string_view character) {
     if (line.size + character.size() > EditedLine::capacity) return;
-    if (!plain && cell_of(line.size) + 1 > most_cells) return;
+    // Counted, not recounted: a key that finds the line full costs nothing,
+    // however many of them come.
+    if (!plain && characters(prompt) + line_cells + 1 > most_cells) return;
     std::memmove(line.text.data() + cursor + character.size(), line.text.data() + cursor,
                  line.size - cursor);
     std::memcpy(line.text.data() + cursor, character.data(), character.size());
     line.size += character.size();
+    ++line_cells;
     move_cursor(cursor + character.size());
     if (plain) drawing.add(character);  // the cursor is always at the end
   }
@@ -336,6 +341,7 @@ struct Editor {
     measure();
     resumes_seen = terminal.resumes();
     line.size = 0;
+    line_cells = 0;
     // The prompt was written by the caller; its last character may have left
     // the cursor waiting to wrap.
     drawn_cell = cell_of(0);

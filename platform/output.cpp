@@ -2,17 +2,17 @@
 #include "platform/output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <string.h>  // memrchr
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <string.h>  // memrchr
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -73,6 +73,37 @@ std::size_t whole_lines(const Stream& stream, std::size_t size) {
   return 0;
 }
 
+// Where the first line of the stream ends (the bytes up to and with its line
+// end), or the whole stream when it has none.
+std::size_t first_line(const Stream& stream) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < stream.count; ++i) {
+    const auto* part = static_cast<const char*>(stream.parts[i].iov_base);
+    const auto* line_end =
+        static_cast<const char*>(std::memchr(part, '\n', stream.parts[i].iov_len));
+    if (line_end != nullptr) return start + static_cast<std::size_t>(line_end - part) + 1;
+    start += stream.parts[i].iov_len;
+  }
+  return stream.size;
+}
+
+// The `size` bytes of the stream from its byte `from` on, as a stream.
+Stream part_of(const Stream& stream, std::size_t from, std::size_t size) {
+  Stream part;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < stream.count && part.size < size; ++i) {
+    const std::size_t length = stream.parts[i].iov_len;
+    if (start + length > from) {
+      const std::size_t skip = from > start ? from - start : 0;
+      const std::size_t take = std::min(length - skip, size - part.size);
+      part.parts[part.count++] = {static_cast<char*>(stream.parts[i].iov_base) + skip, take};
+      part.size += take;
+    }
+    start += length;
+  }
+  return part;
+}
+
 // A write that stored only `size` bytes of the stream may have left part of
 // a line: the file is cut back to the end of the last whole one it holds.
 // Only a regular file can be; on anything else the failure stands as it is.
@@ -120,16 +151,32 @@ int writev_fully(int fd, Stream& stream, std::size_t* written) {
   return 0;
 }
 
+// How much of the stream, whole lines, goes in one write to a pipe: the lines
+// that fit in PIPE_BUF bytes, or the first line alone when it is longer.
+std::size_t pipe_piece(const Stream& stream) {
+  if (stream.size <= PIPE_BUF) return stream.size;
+  if (std::size_t fits = whole_lines(stream, PIPE_BUF); fits > 0) return fits;
+  return first_line(stream);
+}
+
 // A regular file gets one writev(2) of the whole stream: a write that stores
 // fewer bytes than it was given is a failure of its own (a full disk, a file
 // size limit), not something to retry. A FIFO takes what its reader reads, so
-// its partial writes are completed.
+// its partial writes are completed; but a write of PIPE_BUF bytes or fewer it
+// takes whole or not at all, even when a signal ends the program in the middle
+// (SIGKILL among them). So it gets pieces of whole lines that size, and its
+// reader never holds part of a line that nobody completes.
 void write_results(ResultsFile& file, Stream stream) {
   if (!file.is_regular) {
-    std::size_t written = 0;
-    int error = writev_fully(file.fd, stream, &written);
-    file.stored += written;
-    if (error != 0) throw IoFailure{Operation::write_results_file, error};
+    for (std::size_t done = 0; done < stream.size;) {
+      Stream rest = part_of(stream, done, stream.size - done);
+      Stream piece = part_of(rest, 0, file.is_pipe ? pipe_piece(rest) : rest.size);
+      std::size_t written = 0;
+      int error = writev_fully(file.fd, piece, &written);
+      file.stored += written;
+      done += written;
+      if (error != 0) throw IoFailure{Operation::write_results_file, error};
+    }
     return;
   }
   ssize_t stored;
@@ -269,6 +316,7 @@ void create_results_file(ResultsFile& file, const char* path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) fail(Operation::create_results_file, errno);
   file.is_regular = S_ISREG(info.st_mode);
+  file.is_pipe = S_ISFIFO(info.st_mode);
   // The lock belongs to this open description and goes with it, however the
   // run ends. Only a regular file holds lines that a second run could empty or
   // tear; a device, a FIFO or a socket is shared by everyone on the machine, and

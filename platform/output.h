@@ -124,6 +124,7 @@ struct Screen {
 struct ResultsFile {
   int fd = -1;
   bool is_regular = true;  // a FIFO or a device is written, but never cut back
+  bool is_pipe = false;    // a FIFO: written in pieces it takes whole
   std::size_t stored = 0;  // bytes written, all of them whole lines
   OutputBuffer buffer;
 };

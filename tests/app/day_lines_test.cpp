@@ -58,7 +58,7 @@ enum class Taking { line_by_line, in_runs };
 
 // The lines of `span` on `jobs` threads, at most `stop_after` of them, into
 // buffers over memory files as the program's are over its screen and file.
-Written write_lines(const DaySpan& span, Computation computation, LineKind kind, int jobs,
+Written write_lines(const DaySpan& span, Computation computation, const LineFormat& kind, int jobs,
                     std::int64_t stop_after, Taking taking = Taking::line_by_line,
                     std::size_t screen_piece = platform::output_buffer_size) {
   computation.jobs = jobs;
@@ -96,7 +96,7 @@ Written write_lines(const DaySpan& span, Computation computation, LineKind kind,
 struct LinesCase {
   std::string name;
   DaySpan span;
-  LineKind kind;
+  LineFormat kind;
   std::int64_t stop_after;      // lines taken before the caller stops
   std::int64_t expected_lines;  // lines written
   SequenceEnd expected_end;     // none when the caller stopped first
@@ -112,6 +112,16 @@ std::int64_t days_to_the_end(const LoopDate& start, std::int64_t step) {
 // The lines from `start` to `last`, `step` days apart.
 std::int64_t days_to(const LoopDate& start, const LoopDate& last, std::int64_t step) {
   return (loop_day_number(last) - loop_day_number(start)) / step + 1;
+}
+
+// Rows seen from a site: the places with what the site sees, or the days'
+// risings, transits and settings alone.
+LineFormat from_site(LineKind kind, bool events) {
+  LineFormat format(kind);
+  format.places = !events;
+  format.site = !events;
+  format.events = events;
+  return format;
 }
 
 Computation on_threads(int jobs) {
@@ -188,6 +198,39 @@ const LinesCase lines_cases[] = {
      LineKind::result_lines,
      endless,
      9000,
+     SequenceEnd::days_done},
+    {"InstantsSeenFromASite",
+     {.planet = 5,
+      .start = {2025, 1, 1},
+      .step = 0,
+      .days = 6000,
+      .step_seconds = 3600,
+      .site = astro::Site{44.43, 26.10, 80}},
+     from_site(LineKind::csv_rows, false),
+     endless,
+     6000,
+     SequenceEnd::days_done},
+    {"RisingsAndSettingsNearThePole",
+     {.planet = 1,
+      .start = {2024, 1, 1},
+      .days = 3000,
+      .site = astro::Site{78.2, 15.6, 0},
+      .places = false,
+      .events = true},
+     from_site(LineKind::result_lines, true),
+     endless,
+     3000,
+     SequenceEnd::days_done},
+    {"RisingsAndSettingsAsCsv",
+     {.planet = 2,
+      .start = {1582, 9, 1},
+      .days = 4000,
+      .site = astro::Site{-33.9, 18.4, 0},
+      .places = false,
+      .events = true},
+     from_site(LineKind::csv_rows, true),
+     endless,
+     4000,
      SequenceEnd::days_done},
     {"StopInTheMiddleOfABlock",
      {.planet = 6, .start = {2024, 2, 29}},

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "astro/precise.h"
 
+#include <erfa.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "astro/calendar.h"
+#include "astro/delta_t.h"
+#include "tests/astro/precise_recorded_places.h"
 #include "tests/common/case_names.h"
 
 namespace {
@@ -125,6 +129,36 @@ TEST_P(Interpolation, StaysWithinOneMilliarcsecondOfTheDirectSeries) {
 
 INSTANTIATE_TEST_SUITE_P(Planets, Interpolation, ::testing::Range(1, 8));
 
+// The chain as it is against the places it gave before its reductions went onto
+// segments (tests/astro/precise_recorded_places.h): every planet, instants spread
+// over the whole range and twenty days around a close approach, each within a
+// tenth of a milliarcsecond, the distance within the same part of itself
+// (4.85e-10), the phase angle within 1e-7 degree, the magnitude within 1e-6.
+TEST(RecordedPlaces, EveryPlanetStaysWithinATenthOfAMilliarcsecond) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    Ephemeris ephemeris(planet);
+    double worst = 0;  // arcseconds
+    for (const tarvo::testing::RecordedPlace& recorded : tarvo::testing::recorded_places) {
+      if (recorded.planet != planet) {
+        continue;
+      }
+      const astro::ApparentPlace place = ephemeris.place(recorded.julian_day_ut);
+      const double separation = separation_arcseconds(
+          place.right_ascension, place.declination, recorded.right_ascension, recorded.declination);
+      worst = std::fmax(worst, separation);
+      EXPECT_LT(separation, 1e-4) << planet << " at JD " << recorded.julian_day_ut;
+      EXPECT_NEAR(place.geocentric_distance, recorded.geocentric_distance,
+                  4.85e-10 * recorded.geocentric_distance)
+          << planet << " at JD " << recorded.julian_day_ut;
+      EXPECT_NEAR(place.phase_angle, recorded.phase_angle, 1e-7)
+          << planet << " at JD " << recorded.julian_day_ut;
+      EXPECT_NEAR(place.magnitude, recorded.magnitude, 1e-6)
+          << planet << " at JD " << recorded.julian_day_ut;
+    }
+    RecordProperty("worst_microarcseconds_" + std::to_string(planet), std::to_string(worst * 1e6));
+  }
+}
+
 TEST(Interpolation, SameDayGivesTheSamePlaceWhicheverDaysCameBefore) {
   const double day = julian_day_0h(2024, 3, 1);
   Ephemeris fresh(1);
@@ -182,6 +216,116 @@ TEST(Threads, SeparateObjectsAtOnceGiveTheSamePlacesAsOneAlone) {
     EXPECT_EQ(together[static_cast<std::size_t>(t)], alone) << t;
   }
 }
+
+// apparent() is place() with the vector it came from: the true-of-date vector
+// points at the place's right ascension and declination and is as long as its
+// distance; its TT is UT + Delta T.
+TEST(Apparent, VectorIsThePlacesDirectionTimesItsDistance) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    Ephemeris ephemeris(planet);
+    Ephemeris other(planet);
+    for (const double day : {julian_day_0h(1010, 3, 1), julian_day_0h(2024, 8, 12) + 0.3,
+                             julian_day_0h(2990, 11, 30)}) {
+      const astro::precise::ApparentVector apparent = ephemeris.apparent(day);
+      const astro::ApparentPlace place = other.place(day);
+      EXPECT_EQ(apparent.place.right_ascension, place.right_ascension);
+      EXPECT_EQ(apparent.place.declination, place.declination);
+      EXPECT_EQ(apparent.place.geocentric_distance, place.geocentric_distance);
+      const auto& v = apparent.true_of_date;
+      const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      EXPECT_NEAR(length, place.geocentric_distance, 1e-15 * length);
+      double ra = 0, dec = 0;
+      double in[3] = {v[0], v[1], v[2]};
+      eraC2s(in, &ra, &dec);
+      EXPECT_LT(separation_arcseconds(eraAnp(ra) * 12 / M_PI, dec / radians_per_degree,
+                                      place.right_ascension, place.declination),
+                1e-9);
+      EXPECT_NEAR((apparent.terrestrial_time - day) * 86400,
+                  astro::delta_t_seconds(astro::decimal_year(day)),
+                  1e-4);  // a Julian day's last bit
+    }
+  }
+}
+
+// The nutation an object gives at an instant is eraNut00b's within a
+// microarcsecond, with the IAU 2006 mean obliquity (eraObl06), and the
+// equation of the equinoxes is ERFA's (eraEe00 of the same nutation) less its
+// complementary terms (eraEect00).
+TEST(Nutation, AtAnInstantIsErfasWithinAMicroarcsecond) {
+  Ephemeris ephemeris(3);
+  constexpr double microarcsecond = 1e-6 / arcseconds_per_degree * radians_per_degree;
+  for (double tt = 2086307.5 + 0.3; tt < 2816787.5; tt += 7304.87 * 1.3) {
+    const astro::precise::Nutation nutation = ephemeris.nutation(tt);
+    double dpsi = 0, deps = 0;
+    eraNut00b(tt, 0, &dpsi, &deps);
+    EXPECT_NEAR(nutation.in_longitude, dpsi, microarcsecond) << tt;
+    EXPECT_NEAR(nutation.in_obliquity, deps, microarcsecond) << tt;
+    EXPECT_NEAR(nutation.mean_obliquity, eraObl06(tt, 0), 1e-15) << tt;
+    EXPECT_NEAR(nutation.equation_of_the_equinoxes(),
+                eraEe00(tt, 0, eraObl06(tt, 0), dpsi) - eraEect00(tt, 0), microarcsecond)
+        << tt;
+  }
+}
+
+// What each track interpolates, at a segment's nodes all at once, is the
+// function at the nodes' instants, at segments a century apart over the whole
+// range: the bodies within what a Julian day's last bit moves them and how
+// libnova's sums round a millennium away (Mercury 5e-11 AU, the Earth 2e-11),
+// the nutation within its series' agreement with
+// eraNut00b, the Sun's velocity within the giants' track and the ellipses of
+// the inner planets.
+struct SamplerCase {
+  std::string name;
+  std::unique_ptr<astro::precise::detail::Sampler> (*make)(double, int);
+  double length;  // days
+  int count;
+  double tolerance;  // in the function's unit
+};
+
+using tarvo::testing::PrintTo;
+
+class Samplers : public ::testing::TestWithParam<SamplerCase> {};
+
+TEST_P(Samplers, AtTheNodesAreTheFunctionAtTheirInstants) {
+  const SamplerCase& c = GetParam();
+  const auto sampler = c.make(c.length, c.count);
+  const auto reference = c.make(c.length, c.count);
+  std::vector<astro::precise::detail::Vector> values(static_cast<std::size_t>(c.count));
+  const double j2000 = 2451545.0;
+  for (double day = 2086307.5; day < 2816787.5; day += 36524.25 * 1.01) {
+    const double start = j2000 + std::floor((day - j2000) / c.length) * c.length;
+    sampler->at_nodes(start, c.length, c.count, values.data());
+    for (int k = 0; k < c.count; ++k) {
+      const double instant = start + c.length * (astro::chebyshev::node(k, c.count) + 1) / 2;
+      const astro::precise::detail::Vector expected = reference->at(instant);
+      const astro::precise::detail::Vector& value = values[static_cast<std::size_t>(k)];
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(value[i], expected[i], c.tolerance) << "node " << k << " at " << instant;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, Samplers, ::testing::ValuesIn([] {
+      using astro::precise::detail::heliocentric_sampler;
+      std::vector<SamplerCase> cases;
+      cases.push_back(
+          {"Earth", [](double l, int n) { return heliocentric_sampler(0, l, n); }, 32, 18, 2e-11});
+      cases.push_back({"Mercury", [](double l, int n) { return heliocentric_sampler(1, l, n); }, 64,
+                       32, 5e-11});
+      cases.push_back({"Neptune", [](double l, int n) { return heliocentric_sampler(7, l, n); },
+                       256, 22, 2e-11});
+      cases.push_back({"Nutation", astro::precise::detail::nutation_sampler, 40, 32, 1e-15});
+      cases.push_back({"SunVelocity",
+                       [](double, int) {
+                         return astro::precise::detail::sun_velocity_sampler(
+                             astro::precise::Series::interpolated);
+                       },
+                       512, 32, 3e-10});
+      return cases;
+    }()),
+    tarvo::testing::ByName{});
 
 TEST(Range, EndsAreTheJulianDaysOfTheirDates) {
   EXPECT_EQ(astro::precise::first_julian_day, julian_day_0h(astro::precise::first_year, 1, 1));

@@ -124,11 +124,12 @@ double separation_microarcseconds(const astro::ApparentPlace& a, const astro::Ap
 }
 
 // libnova's own places, as where the tables cannot be taken, give the program's
-// places within 10 microarcseconds and 3e-11 AU over 7 years. What is left is
-// when libnova sums: at a node's Julian day, whose last bit is 40 microseconds,
-// in which the Earth moves 8e-12 AU, 5 microarcseconds seen at Venus' nearest,
-// and Mercury as much again; the sums at the nodes together take the nodes'
-// instants to 1e-16 millennium.
+// places within 2 microarcseconds and 5e-12 AU over 7 years. libnova sums at a
+// node's Julian day, whose last bit is 40 microseconds (in which the Earth moves
+// 8e-12 AU, 5 microarcseconds seen at Venus' nearest, and Mercury as much
+// again), and its places are moved back to the nodes' own instants; what is
+// left is how the sums round: libnova adds each term onto a mean motion of
+// thousands of radians, the program's sums add the mean motion last.
 TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
   const double start = 2460676.5;  // 2025 January 1
   for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
@@ -142,11 +143,11 @@ TEST(Fallback, LibnovaAloneGivesTheSamePlaces) {
     for (int i = 0; i < 2000; ++i) {
       const astro::ApparentPlace place = libnova.place(start + 1.3 * i);
       const astro::ApparentPlace& expected = places[static_cast<std::size_t>(i)];
-      ASSERT_LT(separation_microarcseconds(place, expected), 10) << planet << " " << i;
-      ASSERT_NEAR(place.geocentric_distance, expected.geocentric_distance, 3e-11)
+      ASSERT_LT(separation_microarcseconds(place, expected), 2) << planet << " " << i;
+      ASSERT_NEAR(place.geocentric_distance, expected.geocentric_distance, 5e-12)
           << planet << " " << i;
-      ASSERT_NEAR(place.phase_angle, expected.phase_angle, 10e-6 / 3600) << planet << " " << i;
-      ASSERT_NEAR(place.magnitude, expected.magnitude, 1e-9) << planet << " " << i;
+      ASSERT_NEAR(place.phase_angle, expected.phase_angle, 2e-6 / 3600) << planet << " " << i;
+      ASSERT_NEAR(place.magnitude, expected.magnitude, 1e-10) << planet << " " << i;
     }
     astro::vsop87::use_libnova_only(false);
   }

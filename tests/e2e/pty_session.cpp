@@ -94,6 +94,13 @@ constexpr int exec_failed = 127;
   ::_exit(exec_failed);
 }
 
+// Whether the process has ended, without reaping it.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
 void add_difference(std::ostringstream& out, const char* name, unsigned long before,
                     unsigned long after) {
   if (before == after) return;
@@ -106,6 +113,10 @@ PtySession::PtySession(const SessionSetup& setup) : deadline_at_(deadline) {
   const testing::PseudoTerminal terminal = testing::open_pseudo_terminal(25, 80);
   master_ = terminal.master;
   slave_ = terminal.slave;
+  // The test's own side: a long typing never blocks it (see send).
+  if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) {
+    throw std::runtime_error("fcntl O_NONBLOCK failed");
+  }
   if (::tcgetattr(slave_, &modes_before_) != 0) throw std::runtime_error("tcgetattr failed");
   if (setup.nonblocking && ::fcntl(slave_, F_SETFL, ::fcntl(slave_, F_GETFL) | O_NONBLOCK) != 0) {
     throw std::runtime_error("fcntl O_NONBLOCK failed");
@@ -213,6 +224,13 @@ void PtySession::send(std::string_view bytes) {
   while (done < bytes.size()) {
     ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // The terminal's input queue is full until the program reads it. Its
+      // output is read meanwhile, so that neither side waits for the other; a
+      // program that has ended, or hangs, reads no more, and the rest is dropped.
+      if (has_ended(pid_) || deadline_at_.passed() || !read_output(milliseconds{10})) return;
+      continue;
+    }
     if (n < 0) throw std::runtime_error("writing to the terminal failed");
     done += static_cast<std::size_t>(n);
   }

@@ -70,7 +70,9 @@ class PtySession {
   // slow terminal (a serial line, a remote one) would take it in.
   void read_slowly(int bytes_per_second, std::chrono::milliseconds duration);
 
-  // Types `bytes` in one write.
+  // Types `bytes`: in one write, or as the program reads them when they are
+  // more than the terminal's input queue holds. What is left when the program
+  // ends or the deadline passes is dropped.
   void send(std::string_view bytes);
 
   // Sends `signal_number` to the program.

@@ -36,8 +36,9 @@ struct StartEntries {
   std::string planet;
 };
 
-// From the title through the dialogue: Enter, then each entry after its prompt.
-inline ::testing::AssertionResult enter_dialogue(PtySession& session, const StartEntries& entries) {
+// From the title through the dialogue: `title_key`, then each entry after its prompt.
+inline ::testing::AssertionResult enter_dialogue(PtySession& session, const StartEntries& entries,
+                                                 std::string_view title_key = "\r") {
   struct Step {
     std::string_view prompt;
     const std::string& entry;
@@ -45,7 +46,7 @@ inline ::testing::AssertionResult enter_dialogue(PtySession& session, const Star
   if (!session.wait_for(title_end)) {
     return ::testing::AssertionFailure() << "no title screen; output:\n" << session.output();
   }
-  session.send("\r");
+  session.send(title_key);
   for (const Step& step : {Step{"ANUL = ", entries.year}, Step{"LUNA = ", entries.month},
                            Step{"ZIUA = ", entries.day}, Step{planet_prompt, entries.planet}}) {
     if (!session.wait_for(step.prompt)) {

@@ -52,6 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"AltUpArrow", "\x1b\x1b[A"}),
     ByName{});
 
+// Each ESC ] starts a control string that the next one ends and goes on: a
+// megabyte of them is one key, and the run goes on as after any other.
+TEST(TitleScreen, AMegabyteOfNestedControlStringsIsOneKeyAndTheRunGoesOn) {
+  std::string strings;
+  while (strings.size() < (1u << 20)) strings += "\x1b]";
+  strings += "\x07";
+  PtySession session;
+  ASSERT_TRUE(enter_dialogue(session, {"1994\n", "1\n", "1\n", "3\n"}, strings))
+      << "the program: " << session.wait_for_exit();
+  ASSERT_TRUE(session.wait_for("  Marte  2. 1.1994: ")) << session.output_after_last_match();
+  session.send("q");
+
+  EXPECT_EQ(session.wait_for_exit(), "exit status 0");
+  EXPECT_TRUE(session.output().ends_with(closing_line)) << session.output_after_last_match();
+  EXPECT_EQ(mode_differences(session.modes_before(), session.modes_after()), "");
+  EXPECT_EQ(session.unread_input(), "");
+}
+
 struct SignalKeyCase {
   const char* name;
   const char* key;

@@ -368,6 +368,10 @@ bool Child::wait_until_polling(int milliseconds) {
          !ending_;
 }
 
+bool Child::wait_until(const std::function<bool()>& done) {
+  return pump(done);
+}
+
 std::optional<Ending> Child::finish() {
   if (!pump([&] { return ending_ && screen_fd_ < 0 && notice_fd_ < 0; })) return std::nullopt;
   return ending_;

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,10 @@ class Child {
   // (as it does only while it waits for the rest of a key), reading the screen
   // meanwhile. False when it ends first.
   bool wait_until_polling(int milliseconds);
+
+  // Goes on feeding input and reading the screen until `done` holds. False
+  // when the deadline passes first.
+  bool wait_until(const std::function<bool()>& done);
 
   // Goes on feeding input and reading the screen and the notice until the child
   // has ended and both have reached their end.

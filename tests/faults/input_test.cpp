@@ -65,6 +65,21 @@ TEST(PipedInput, TakesEditingKeysAsBytesOfTheEntryWithoutEcho) {
   EXPECT_EQ(child.screen(), title_screen + dialogue_to_year);
 }
 
+// Piped as typed: a megabyte of ESC ], each starting a control string that the
+// next one ends and goes on, is one key, cut off where the input ends.
+TEST(PipedInput, TakesAMegabyteOfControlStringsAtTheTitleAsOneKey) {
+  std::string strings;
+  while (strings.size() < (1u << 20)) strings += "\x1b]";
+  TempDir dir;
+  Child child(dir, {});
+  child.type(strings);
+  child.end_input();
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ended_by_exit(ending));
+  EXPECT_EQ(ending->status, 106);
+  EXPECT_EQ(child.screen(), title_screen + dialogue_to_year);
+}
+
 constexpr std::size_t long_line = 16u << 20;
 // Far below the line's length, far above what the program's own variations are.
 constexpr long memory_margin_kib = 4 * 1024;

@@ -5,6 +5,7 @@
 // on what others left non-blocking, and never lets two runs write one file.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,45 @@ TEST(ResultsFifo, WithAReaderGetsTheLinesAsAFileWould) {
   EXPECT_EQ(stored.cut_short, "");
   EXPECT_EQ(stored.whole.size(), shown.whole.size());
   EXPECT_TRUE(file_lines_were_shown(stored.whole, shown.whole));
+}
+
+class ResultsFifoWhenTheRunIsKilled : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, ResultsFifoWhenTheRunIsKilled,
+                         ::testing::Values(SIGKILL, SIGUSR1), SignalName{});
+
+// The reader lags: the program has filled the pipe and waits for room, in the
+// middle of a buffer of lines, when it is killed (SIGUSR1: it ends at once, by
+// the signal).
+TEST_P(ResultsFifoWhenTheRunIsKilled, HasGivenItsReaderWholeLinesOnly) {
+  TempDir dir;
+  const std::string path = dir / "lines";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ChildSetup setup;
+  setup.arguments = {"-p", "3", "-d", "2000-01-01", "-o", path};
+  Child child(dir, setup);
+  int held = -1;
+  int unchanged = 0;
+  ASSERT_TRUE(child.wait_until([&] {
+    int now = 0;
+    if (::ioctl(reader, FIONREAD, &now) != 0) return false;
+    unchanged = now > 0 && now == held ? unchanged + 1 : 0;
+    held = now;
+    return unchanged >= 20;
+  }));
+  child.send(GetParam());
+  EXPECT_TRUE(ended_by_signal(child.finish(), GetParam()));
+
+  std::string received;
+  char chunk[65536];
+  for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;) {
+    received.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(reader);
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(file_days(received).cut_short, "") << "of " << received.size() << " bytes";
 }
 
 TEST(TwoRuns, TheSecondEndsAtOnceAndTheFirstKeepsItsFileWhole) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -196,6 +197,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "7"},
                  {"other", "char 7"}},
         KeysCase{"TruncatedThenGood", {"\xe2\x82\xc4\x83"}, {"other", "char \xc4\x83"}}),
+    ByName{});
+
+// `start`, `unit` over and over for a megabyte and a little more, then `end`.
+std::string megabyte_of(std::string_view start, std::string_view unit, std::string_view end = "") {
+  std::string text(start);
+  while (text.size() < (1u << 20)) text += unit;
+  text += end;
+  return text;
+}
+
+// `text` in reads of `size` bytes: the pieces a pseudo-terminal hands over.
+std::vector<std::string> in_reads_of(const std::string& text, std::size_t size) {
+  std::vector<std::string> reads;
+  for (std::size_t at = 0; at < text.size(); at += size) reads.push_back(text.substr(at, size));
+  return reads;
+}
+
+// However long a key goes on, it is read in the same few frames of the stack,
+// and the byte after it is the next key.
+INSTANTIATE_TEST_SUITE_P(
+    LongInputs, ReadKey,
+    ::testing::Values(
+        KeysCase{"EscBracketsEachStartingAStringInTheLast", {megabyte_of("", "\x1b]")}, {"other"}},
+        KeysCase{"EscBracketsEndedByBel",
+                 {megabyte_of("", "\x1b]",
+                              "\x07"
+                              "7")},
+                 {"other", "char 7"}},
+        KeysCase{"EscBracketsInReadsOfAPseudoTerminal",
+                 in_reads_of(megabyte_of("", "\x1b]", "\x1b\\7"), 4095),
+                 {"other", "char 7"}},
+        KeysCase{"DcsAndOscEachStartingInTheLast",
+                 {megabyte_of("", "\x1bP\x1b]",
+                              "\x07"
+                              "7")},
+                 {"other", "char 7"}},
+        KeysCase{"UnterminatedOsc", {megabyte_of("\x1b]0;", "title ")}, {"other"}},
+        KeysCase{"UnterminatedOscCutByTheWait",
+                 {megabyte_of("\x1b]0;", "title "), "7"},
+                 {"other", "char 7"},
+                 too_late},
+        KeysCase{
+            "CsiOfAMegabyteOfParameters", {megabyte_of("\x1b[", "1;", "D7")}, {"other", "char 7"}},
+        KeysCase{"CsiOfAMegabyteOfIntermediates",
+                 {megabyte_of("\x1b[", " ", "q7")},
+                 {"other", "char 7"}},
+        KeysCase{"EscapeSequenceOfAMegabyteOfIntermediates",
+                 {megabyte_of("\x1b", "(", "B7")},
+                 {"other", "char 7"}}),
     ByName{});
 
 }  // namespace

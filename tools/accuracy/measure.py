@@ -396,6 +396,25 @@ def draw_plot(results, theories, path, span_text):
     plt.close(figure)
 
 
+# Sections of the page that other tools write (tools/accuracy/moon.py), kept
+# as they are when this one writes the page again.
+KEPT_SECTIONS = ("## The Moon against JPL DE405",)
+
+
+def kept_sections(path):
+    """The other tools' sections of the page at `path`, each to the next heading."""
+    if not path.exists():
+        return ""
+    page = path.read_text(encoding="utf-8")
+    kept = []
+    for heading in KEPT_SECTIONS:
+        at = page.find(heading + "\n")
+        if at >= 0:
+            following = page.find("\n## ", at + len(heading))
+            kept.append(page[at:following + 1] if following >= 0 else page[at:])
+    return "".join("\n" + section.rstrip("\n") + "\n" for section in kept)
+
+
 def theory_list(text):
     theories = [item.strip().lower() for item in text.split(",") if item.strip()]
     if not theories or any(not re.fullmatch(r"[a-z]+", t) for t in theories):
@@ -559,7 +578,7 @@ def run(args, pyephem_span):
             page.append(compare.coordinate_table(pyephem))
     if "precise" in theories and args.era_span is not None:
         page.extend(era_section(args, reference))
-    text = "\n".join(page)
+    text = "\n".join(page) + kept_sections(args.table)
     args.table.parent.mkdir(parents=True, exist_ok=True)
     args.table.write_text(text, encoding="utf-8")
     if results:

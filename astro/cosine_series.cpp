@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+#include "astro/cosine_series.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace astro::cosine_series {
+
+void bessel_first_kind(double w, int count, double* values) {
+  std::fill(values, values + count, 0.0);
+  if (!(w > 0)) {
+    values[0] = 1;
+    return;
+  }
+  // An even order far enough above count and w that J there is negligible
+  // against J_count (Numerical Recipes' bessj starts at n + sqrt(160 n)).
+  const int reach = std::max(count, static_cast<int>(std::ceil(w)));
+  const int top = 2 * ((reach + 16 + static_cast<int>(std::sqrt(160.0 * reach))) / 2);
+  constexpr double too_large = 1e100;  // rescaled before the recurrence overflows
+  double above = 0;                    // J_{k+1}, unnormalised
+  double at = 1e-30;                   // J_k
+  double even_sum = 0;                 // 2 (J_2 + J_4 + ...) down to k
+  const double two_over_w = 2 / w;
+  for (int k = top; k > 0; --k) {
+    const double below = k * two_over_w * at - above;  // J_{k-1}
+    above = at;
+    at = below;
+    if (std::abs(at) > too_large) {
+      at /= too_large;
+      above /= too_large;
+      even_sum /= too_large;
+      for (int n = k - 1; n < count; ++n) {
+        values[n] /= too_large;
+      }
+    }
+    if (k - 1 < count) {
+      values[k - 1] = at;
+    }
+    if (k - 1 > 0 && (k - 1) % 2 == 0) {
+      even_sum += 2 * at;
+    }
+  }
+  const double norm = at + even_sum;  // J_0 + 2 (J_2 + J_4 + ...)
+  for (int n = 0; n < count; ++n) {
+    values[n] /= norm;
+  }
+}
+
+// The terms of a plan, in the order they are summed: each series' terms by the
+// number of Chebyshev coefficients they reach, most first, in runs of equal
+// count of groups of four.
+class Plan {
+ public:
+  struct Run {
+    int q;                   // groups of four coefficients, 1..max_coefficients / 4
+    std::size_t first_term;  // the run's first term, in the plan's order
+    std::size_t terms;
+    std::size_t rows;  // offset of its first term's row in `rows`
+  };
+
+  int series_count;
+  int count;      // nodes
+  double length;  // of a segment, in t's unit
+  chebyshev::Basis basis;
+  std::vector<std::vector<Run>> runs;   // per series
+  std::vector<int> reach;               // per series: coefficients its terms reach, a multiple of 4
+  std::vector<double> constant;         // per series: its terms of no frequency, summed
+  std::vector<double> rows;             // per term 4 q products A J_n (with signs, see make_plan)
+  std::vector<double> phase_at_origin;  // per term B
+  std::vector<double> frequency;        // per term C
+  std::vector<double> steps;            // per term cos, sin of C length
+};
+
+std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& series, double length,
+                                      int count, double negligible) {
+  if (series.size() > static_cast<std::size_t>(max_series) || count < 1 ||
+      count > chebyshev::max_nodes) {
+    return nullptr;
+  }
+  auto plan = std::make_shared<Plan>();
+  plan->series_count = static_cast<int>(series.size());
+  plan->count = count;
+  plan->length = length;
+  plan->basis = chebyshev::basis(count);
+  const double half = length / 2;
+  std::vector<double> bessel(max_coefficients + 1);
+  for (const std::vector<Term>& terms : series) {
+    struct Reaching {
+      Term term;
+      int coefficients;
+    };
+    std::vector<Reaching> periodic;
+    double constant = 0;
+    for (const Term& term : terms) {
+      if (term.frequency == 0) {
+        constant += term.amplitude * std::cos(term.phase);
+        continue;
+      }
+      bessel_first_kind(std::abs(term.frequency * half), max_coefficients + 1, bessel.data());
+      int coefficients = 1;
+      for (int n = 0; n <= max_coefficients; ++n) {
+        if ((n == 0 ? 1 : 2) * std::abs(term.amplitude * bessel[static_cast<std::size_t>(n)]) >=
+            negligible) {
+          coefficients = n + 1;
+        }
+      }
+      if (coefficients > max_coefficients) {
+        return nullptr;
+      }
+      periodic.push_back({term, coefficients});
+    }
+    std::stable_sort(periodic.begin(), periodic.end(), [](const Reaching& a, const Reaching& b) {
+      return a.coefficients > b.coefficients;
+    });
+    std::vector<Plan::Run> runs;
+    int reach = 4;
+    for (const Reaching& r : periodic) {
+      const int q = (r.coefficients + 3) / 4;
+      reach = std::max(reach, 4 * q);
+      if (runs.empty() || runs.back().q != q) {
+        runs.push_back({q, plan->frequency.size(), 0, plan->rows.size()});
+      }
+      ++runs.back().terms;
+      // A cos(phi + omega x): the coefficient of T_n is this row's n-th value
+      // times cos phi (n even) or sin phi (n odd); J_n(-w) = (-1)^n J_n(w).
+      const double omega = r.term.frequency * half;
+      bessel_first_kind(std::abs(omega), 4 * q, bessel.data());
+      for (int n = 0; n < 4 * q; ++n) {
+        double j = bessel[static_cast<std::size_t>(n)];
+        if (omega < 0 && n % 2 == 1) {
+          j = -j;
+        }
+        const double sign = (n / 2) % 2 == 0 ? 1 : -1;  // (-1)^m of n = 2m or 2m + 1
+        const double product = n == 0 ? r.term.amplitude * j : 2 * sign * r.term.amplitude * j;
+        plan->rows.push_back(n % 2 == 0 ? product : -product);
+      }
+      plan->phase_at_origin.push_back(r.term.phase);
+      plan->frequency.push_back(r.term.frequency);
+      plan->steps.push_back(std::cos(r.term.frequency * length));
+      plan->steps.push_back(std::sin(r.term.frequency * length));
+    }
+    plan->runs.push_back(std::move(runs));
+    plan->reach.push_back(reach);
+    plan->constant.push_back(constant);
+  }
+  return plan;
+}
+
+NodeSums::NodeSums(std::shared_ptr<const Plan> plan, int anchor_segments)
+    : plan_(std::move(plan)),
+      anchor_segments_(anchor_segments),
+      phases_(2 * plan_->frequency.size()) {}
+
+NodeSums::~NodeSums() = default;
+NodeSums::NodeSums(NodeSums&&) noexcept = default;
+NodeSums& NodeSums::operator=(NodeSums&&) noexcept = default;
+
+int NodeSums::series_count() const {
+  return plan_->series_count;
+}
+
+int NodeSums::count() const {
+  return plan_->count;
+}
+
+namespace {
+
+std::int64_t floor_divide(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+void NodeSums::turn_to(std::int64_t index) {
+  const bool vector = detail::vector_kernels_available();
+  const std::size_t terms = plan_->frequency.size();
+  const std::int64_t anchor = floor_divide(index, anchor_segments_) * anchor_segments_;
+  if (!phased_ || phases_index_ < anchor || phases_index_ > index) {
+    const double centre = (static_cast<double>(anchor) + 0.5) * plan_->length;
+    std::vector<double> angles(terms);
+    for (std::size_t j = 0; j < terms; ++j) {
+      angles[j] = plan_->phase_at_origin[j] + plan_->frequency[j] * centre;
+    }
+    (vector ? detail::phase_vector : detail::phase)(angles.data(), terms, phases_.data());
+    phases_index_ = anchor;
+    phased_ = true;
+  }
+  for (; phases_index_ < index; ++phases_index_) {
+    (vector ? detail::turn_vector : detail::turn)(phases_.data(), plan_->steps.data(), terms);
+  }
+}
+
+void NodeSums::at_nodes(std::int64_t index, double* sums) {
+  turn_to(index);
+  const bool vector = detail::vector_kernels_available();
+  const auto accumulate = vector ? detail::accumulate_vector : detail::accumulate;
+  const Plan& plan = *plan_;
+  const int n = plan.count;
+  const auto series = static_cast<std::size_t>(plan.series_count);
+  for (std::size_t s = 0; s < series; ++s) {
+    alignas(32) double coefficients[max_coefficients] = {};
+    for (const Plan::Run& run : plan.runs[s]) {
+      const auto stride = static_cast<std::size_t>(4 * run.q);
+      for (int band = 0; 8 * band < run.q; ++band) {
+        accumulate(std::min(8, run.q - 8 * band), stride, phases_.data() + 2 * run.first_term,
+                   plan.rows.data() + run.rows + 32 * static_cast<std::size_t>(band), run.terms,
+                   coefficients + 32 * band);
+      }
+    }
+    // At the nodes T_(2n q + m) = (-1)^q T_m, T_(2n - m) = -T_m, T_n = 0.
+    double folded[chebyshev::max_nodes] = {};
+    for (int c = 0; c < plan.reach[s]; ++c) {
+      const int m = c % (2 * n);
+      const double sign = (c / (2 * n)) % 2 == 0 ? 1 : -1;
+      if (m < n) {
+        folded[m] += sign * coefficients[c];
+      } else if (m > n) {
+        folded[2 * n - m] -= sign * coefficients[c];
+      }
+    }
+    // Node n-1-k mirrors node k: T_m there is (-1)^m T_m at k.
+    for (int k = 0; k < (n + 1) / 2; ++k) {
+      double even = 0;
+      double odd = 0;
+      for (int m = 0; m < n; m += 2) {
+        even += folded[m] * plan.basis.at[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)];
+      }
+      for (int m = 1; m < n; m += 2) {
+        odd += folded[m] * plan.basis.at[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)];
+      }
+      const int mirror = n - 1 - k;
+      sums[static_cast<std::size_t>(k) * series + s] = (even + odd) + plan.constant[s];
+      if (mirror != k) {
+        sums[static_cast<std::size_t>(mirror) * series + s] = (even - odd) + plan.constant[s];
+      }
+    }
+  }
+}
+
+namespace detail {
+
+void accumulate(int q, std::size_t stride, const double* phases, const double* rows,
+                std::size_t count, double* acc) {
+  const int coefficients = 4 * q;
+  for (std::size_t j = 0; j < count; ++j) {
+    const double cosine = phases[2 * j];
+    const double sine = phases[2 * j + 1];
+    const double* row = rows + j * stride;
+    for (int c = 0; c < coefficients; ++c) {
+      acc[c] += row[c] * (c % 2 == 0 ? cosine : sine);
+    }
+  }
+}
+
+void turn(double* phases, const double* steps, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const double c = phases[2 * j];
+    const double s = phases[2 * j + 1];
+    const double cs = steps[2 * j];
+    const double ss = steps[2 * j + 1];
+    phases[2 * j] = c * cs - s * ss;
+    phases[2 * j + 1] = s * cs + c * ss;
+  }
+}
+
+void phase(const double* angles, std::size_t count, double* phases) {
+  for (std::size_t j = 0; j < count; ++j) {
+    phases[2 * j] = std::cos(angles[j]);
+    phases[2 * j + 1] = std::sin(angles[j]);
+  }
+}
+
+}  // namespace detail
+
+}  // namespace astro::cosine_series
