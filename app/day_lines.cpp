@@ -52,10 +52,12 @@ constexpr std::chrono::microseconds nap{50};
 
 // The blocks a buffer's worth of lines spans, which the writer holds while
 // they wait as its pieces: a file line is some 97 bytes, so a full buffer of
-// them spans all but one of this many blocks. CSV rows, which a day may be
-// left without, are copied line by line instead.
-int held_blocks(LineKind kind, std::int64_t block_days) {
-  if (kind == LineKind::csv_rows) return 0;
+// them spans all but one of this many blocks. Only where the writer is the
+// slower side (the theory caps the workers for these lines) does sparing it
+// the copy pay for the memory; and CSV rows, which a day may be left without,
+// are copied line by line.
+int held_blocks(const Theory& theory, LineKind kind, std::int64_t block_days) {
+  if (kind == LineKind::csv_rows || theory.worker_cap(kind) == 0) return 0;
   constexpr std::size_t usual_file_line = 96;
   return static_cast<int>(platform::output_buffer_size /
                           (static_cast<std::size_t>(block_days) * usual_file_line)) +
@@ -71,10 +73,10 @@ int cores_available() {
 
 }  // namespace
 
-int worker_count(const Computation& computation) {
+int worker_count(const Computation& computation, LineKind kind) {
   if (computation.jobs > 0) return computation.jobs == 1 ? 0 : computation.jobs;
-  const int cap = computation.theory->worker_cap();
-  const int cores = std::min(cores_available(), cap);
+  const int cap = computation.theory->worker_cap(kind);
+  const int cores = cap > 0 ? std::min(cores_available(), cap) : cores_available();
   return cores > 1 ? cores : 0;
 }
 
@@ -159,10 +161,10 @@ struct DayLines::Cursor {
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, const LineFormat& format)
     : format_(format), planet_name_(planet_name_of(span.planet)) {
-  const int workers = worker_count(computation);
+  const int workers = worker_count(computation, format.kind);
   // A start the theory does not cover (a typed day past its month's end) is
   // the sequence's to end.
-  const std::int64_t block_days = computation.theory->block_days();
+  const std::int64_t block_days = computation.theory->block_days(format.kind);
   if (workers == 0 || span.days <= block_days || !theory_covers_start(span, *computation.theory) ||
       loop_date_after(span.start, span.last)) {
     days_ = std::make_unique<DaySequence>(span, computation);
@@ -187,7 +189,9 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, const Li
   // a CPU, and the workers keep filling meanwhile. Ten or more; and
   // where the lines are written out from the blocks, the blocks a buffer's
   // worth of them spans besides, which the writer holds until it writes.
-  const int slots = std::max(workers + 2, 10) + held_blocks(format.kind, block_days);
+  const int held = held_blocks(*computation.theory, format.kind, block_days);
+  from_blocks_ = held > 0;
+  const int slots = std::max(workers + 2, 10) + held;
   std::vector<DaySequence> sequences;
   try {
     for (int i = 0; i < slots; ++i) {
@@ -400,8 +404,8 @@ const DayLines::Block* DayLines::block_with_lines(platform::Screen& screen,
 // go in before the buffers are due to be written out (writing them out first
 // when they already are), so that they are written out exactly where line by
 // line they would be. They stay in the block, as pieces of the buffers, until
-// the buffers are written out. Returns the lines taken, 0 once the days have
-// ended.
+// the buffers are written out; or, where the writer is not the slower side,
+// they are copied in. Returns the lines taken, 0 once the days have ended.
 int DayLines::take_run(platform::Screen& screen, platform::ResultsFile& results) {
   const Block* current = block_with_lines(screen, results);
   if (current == nullptr) return 0;
@@ -440,6 +444,7 @@ int DayLines::take_run(platform::Screen& screen, platform::ResultsFile& results)
                        {block.screen.data() + screen_from, block.file.data() + file_from,
                         block.screen_ends.data() + first, block.file_ends.data() + first,
                         end - first, screen_from, file_from});
+  if (!from_blocks_) platform::take_in_pieces(screen, results);
   line_ = static_cast<int>(end);
   return static_cast<int>(end - first);
 }

@@ -28,10 +28,10 @@
 
 namespace tarvo {
 
-// The worker threads a run gets for `computation`: its jobs when set, else
-// the cores this process may run on, capped where more stop paying. 0 or 1
-// means none: the caller's thread computes.
-int worker_count(const Computation& computation);
+// The worker threads a run gets for `computation` and lines of `kind`: its
+// jobs when set, else the cores this process may run on, capped where more
+// stop paying. 0 means none: the caller's thread computes.
+int worker_count(const Computation& computation, LineKind kind = LineKind::result_lines);
 
 class DayLines {
  public:
@@ -102,6 +102,7 @@ class DayLines {
   std::atomic<bool> stopping_{false};
   std::atomic<std::int64_t> next_to_touch_{0};  // the next block to write through
   // The writer's own.
+  bool from_blocks_ = false;      // lines written out from the blocks, not copied
   std::int64_t released_to_ = 0;  // what released_ holds
   std::int64_t writing_ = -1;     // index of the block being written
   int line_ = 0;                  // its next line

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "app/row_format.h"
 #include "astro/lanes.h"
 #include "astro/precise.h"
 #include "astro/sun.h"
@@ -76,12 +77,21 @@ class Classical final : public Theory {
   // A whole number of lane batches, so that a block's days meet the lanes in
   // the groups of a run on one thread, and enough that a block (some 250 µs
   // of work) outweighs handing it over: waking a worker that waits for a
-  // free block costs the writer some microseconds.
-  std::int64_t block_days() const override { return 160 * astro::lane_count; }
-  // More workers stop paying once the one writer, copying lines into the page
-  // cache, is the slower side: about five workers keep it busy, at some
-  // 130 ns a day to compute and format.
-  int worker_cap() const override { return 6; }
+  // free block costs the writer some microseconds. A CSV row's day, in
+  // doubles, costs some five times a result line's, and its row twice the
+  // room: a quarter as many days make as much work, in less memory.
+  std::int64_t block_days(LineKind kind) const override {
+    return (kind == LineKind::csv_rows ? 40 : 160) * astro::lane_count;
+  }
+  // The result lines: a worker computes a day in the lanes and formats its
+  // two lines in some 175 ns, and the writer takes and writes them in some
+  // 30: eight workers make a day every 22 ns, a little faster than the writer
+  // takes them, and more only add to the memory and the strain on the caches
+  // the writer reads them through (on 6 to 14 workers the run was as fast).
+  // A CSV row costs its worker some 800 ns (the day in doubles, every double
+  // in full) and the writer little more than a result line: the cores are
+  // the limit.
+  int worker_cap(LineKind kind) const override { return kind == LineKind::result_lines ? 8 : 0; }
   std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
                                       std::optional<DayPath> path) const override {
     DayPath taken = path.value_or(best_day_path());
@@ -127,9 +137,9 @@ class Precise final : public Theory {
   // (the planet's, the Earth's, the nutation's) mostly serve days of its
   // own: the first line of a run, which waits for a whole block, comes in
   // about 5 ms.
-  std::int64_t block_days() const override { return 84 * astro::lane_count; }
+  std::int64_t block_days(LineKind) const override { return 84 * astro::lane_count; }
   // The writer is far from busy: the cores are the limit.
-  int worker_cap() const override { return 32; }
+  int worker_cap(LineKind) const override { return 0; }
   std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
                                       std::optional<DayPath>) const override {
     return std::make_unique<PrecisePlaces>(planet);
