@@ -53,14 +53,13 @@ constexpr std::chrono::microseconds nap{50};
 // The blocks a buffer's worth of lines spans, which the writer holds while
 // they wait as its pieces: a file line is some 97 bytes, so a full buffer of
 // them spans all but one of this many blocks. Only where the writer is the
-// slower side (the theory caps the workers for these lines) does sparing it
-// the copy pay for the memory; and CSV rows, which a day may be left without,
-// are copied line by line.
-int held_blocks(const Theory& theory, LineKind kind, std::int64_t block_days) {
-  if (kind == LineKind::csv_rows || theory.worker_cap(kind) == 0) return 0;
+// slower side does sparing it the copy pay for the memory; and CSV rows,
+// which a day may be left without, are copied line by line.
+int held_blocks(const WorkShare& share, const LineFormat& format) {
+  if (format.kind == LineKind::csv_rows || !share.writer_bound) return 0;
   constexpr std::size_t usual_file_line = 96;
   return static_cast<int>(platform::output_buffer_size /
-                          (static_cast<std::size_t>(block_days) * usual_file_line)) +
+                          (static_cast<std::size_t>(share.block_days) * usual_file_line)) +
          2;
 }
 
@@ -73,9 +72,9 @@ int cores_available() {
 
 }  // namespace
 
-int worker_count(const Computation& computation, LineKind kind) {
+int worker_count(const Computation& computation, const LineFormat& format) {
   if (computation.jobs > 0) return computation.jobs == 1 ? 0 : computation.jobs;
-  const int cap = computation.theory->worker_cap(kind);
+  const int cap = computation.theory->work_share(format).worker_cap;
   const int cores = cap > 0 ? std::min(cores_available(), cap) : cores_available();
   return cores > 1 ? cores : 0;
 }
@@ -161,10 +160,11 @@ struct DayLines::Cursor {
 
 DayLines::DayLines(const DaySpan& span, const Computation& computation, const LineFormat& format)
     : format_(format), planet_name_(planet_name_of(span.planet)) {
-  const int workers = worker_count(computation, format.kind);
+  const int workers = worker_count(computation, format);
   // A start the theory does not cover (a typed day past its month's end) is
   // the sequence's to end.
-  const std::int64_t block_days = computation.theory->block_days(format.kind);
+  const WorkShare share = computation.theory->work_share(format);
+  const std::int64_t block_days = share.block_days;
   if (workers == 0 || span.days <= block_days || !theory_covers_start(span, *computation.theory) ||
       loop_date_after(span.start, span.last)) {
     days_ = std::make_unique<DaySequence>(span, computation);
@@ -189,7 +189,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, const Li
   // a CPU, and the workers keep filling meanwhile. Ten or more; and
   // where the lines are written out from the blocks, the blocks a buffer's
   // worth of them spans besides, which the writer holds until it writes.
-  const int held = held_blocks(*computation.theory, format.kind, block_days);
+  const int held = held_blocks(share, format);
   from_blocks_ = held > 0;
   const int slots = std::max(workers + 2, 10) + held;
   std::vector<DaySequence> sequences;

@@ -28,10 +28,10 @@
 
 namespace tarvo {
 
-// The worker threads a run gets for `computation` and lines of `kind`: its
+// The worker threads a run gets for `computation` and rows of `format`: its
 // jobs when set, else the cores this process may run on, capped where more
 // stop paying. 0 means none: the caller's thread computes.
-int worker_count(const Computation& computation, LineKind kind = LineKind::result_lines);
+int worker_count(const Computation& computation, const LineFormat& format = {});
 
 class DayLines {
  public:

@@ -14,6 +14,13 @@
 namespace tarvo {
 namespace {
 
+// Whether the rows are the classical result lines alone, whose days the
+// lanes compute: a CSV run takes the doubles, and a site or the day's events
+// cost many times the place of the day.
+bool lines_in_lanes(const LineFormat& format) {
+  return format.kind == LineKind::result_lines && format.places && !format.site && !format.events;
+}
+
 bool same_letters(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return std::ranges::equal(a, b, {}, lower, lower);
@@ -74,24 +81,22 @@ class Classical final : public Theory {
   double last_instant() const override { return std::numeric_limits<double>::infinity(); }
   // Its places are of the mean equator and equinox of date: no nutation.
   astro::Equator equator() const override { return astro::Equator::mean_of_date; }
-  // A whole number of lane batches, so that a block's days meet the lanes in
-  // the groups of a run on one thread, and enough that a block (some 250 µs
-  // of work) outweighs handing it over: waking a worker that waits for a
-  // free block costs the writer some microseconds. A CSV row's day, in
-  // doubles, costs some five times a result line's, and its row twice the
-  // room: a quarter as many days make as much work, in less memory.
-  std::int64_t block_days(LineKind kind) const override {
-    return (kind == LineKind::csv_rows ? 40 : 160) * astro::lane_count;
+  // The result lines come in blocks of a whole number of lane batches, so
+  // that a block's days meet the lanes in the groups of a run on one thread,
+  // and enough that a block (some 250 µs of work) outweighs handing it over.
+  // A worker computes a day in the lanes and formats its two lines in some
+  // 175 ns, and the writer takes and writes them in some 30: eight workers
+  // make a day every 22 ns, a little faster than the writer takes them, and
+  // more only add to the memory and the strain on the caches the writer
+  // reads them through (on 6 to 14 workers the run was as fast).
+  // Any other row (a CSV row, in doubles with every double in full; what a
+  // site sees; the day's events) costs its worker 0.8 to 4 µs a day, five to
+  // twenty times as much, and the writer little more than a result line: the
+  // cores are the limit, and a quarter as many days make a block's work.
+  WorkShare work_share(const LineFormat& format) const override {
+    if (lines_in_lanes(format)) return {160 * astro::lane_count, 8, true};
+    return {40 * astro::lane_count, 0, false};
   }
-  // The result lines: a worker computes a day in the lanes and formats its
-  // two lines in some 175 ns, and the writer takes and writes them in some
-  // 30: eight workers make a day every 22 ns, a little faster than the writer
-  // takes them, and more only add to the memory and the strain on the caches
-  // the writer reads them through (on 6 to 14 workers the run was as fast).
-  // A CSV row costs its worker some 800 ns (the day in doubles, every double
-  // in full) and the writer little more than a result line: the cores are
-  // the limit.
-  int worker_cap(LineKind kind) const override { return kind == LineKind::result_lines ? 8 : 0; }
   std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
                                       std::optional<DayPath> path) const override {
     DayPath taken = path.value_or(best_day_path());
@@ -132,14 +137,17 @@ class Precise final : public Theory {
   double first_instant() const override { return astro::precise::first_julian_day; }
   double last_instant() const override { return astro::precise::last_julian_day + 1; }
   astro::Equator equator() const override { return astro::Equator::true_of_date; }
-  // A precise day costs forty times a classical one, so its blocks are
+  // A precise day costs some eight times a classical one, so its blocks are
   // shorter, and long enough that the segments a worker fits for a block
   // (the planet's, the Earth's, the nutation's) mostly serve days of its
   // own: the first line of a run, which waits for a whole block, comes in
-  // about 5 ms.
-  std::int64_t block_days(LineKind) const override { return 84 * astro::lane_count; }
-  // The writer is far from busy: the cores are the limit.
-  int worker_cap(LineKind) const override { return 0; }
+  // about 5 ms. The writer is far from busy; but each worker fits the
+  // segments of its own blocks, and past eleven workers (248 to 258 ns a
+  // day on 11 to 14, 311 on 8, 1341 on one thread) more only take memory,
+  // some 0.7 MB each.
+  WorkShare work_share(const LineFormat&) const override {
+    return {84 * astro::lane_count, 11, false};
+  }
   std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,
                                       std::optional<DayPath>) const override {
     return std::make_unique<PrecisePlaces>(planet);

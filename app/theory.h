@@ -17,7 +17,7 @@
 
 namespace tarvo {
 
-enum class LineKind;  // row_format.h
+struct LineFormat;  // row_format.h
 
 // How the classical theory's days are computed: one by one in doubles, the
 // reference, or a dozen at a time in the lanes of AVX2.
@@ -47,6 +47,16 @@ class PlaceSource {
                               std::span<astro::ApparentPlace> places) = 0;
 };
 
+// How a run on threads shares out a theory's days: blocks of `block_days`
+// for the workers, as many workers as the cores up to `worker_cap` (0: the
+// cores are the limit), and whether what stops more workers from paying is
+// the one writer, which takes and writes every line.
+struct WorkShare {
+  std::int64_t block_days;
+  int worker_cap;
+  bool writer_bound;
+};
+
 class Theory {
  public:
   virtual ~Theory() = default;
@@ -67,13 +77,8 @@ class Theory {
   // The equator and equinox its places are referred to, which tells the
   // sidereal time their hour angles are measured by.
   virtual astro::Equator equator() const = 0;
-  // Days a worker computes at a time for lines of `kind`.
-  virtual std::int64_t block_days(LineKind kind) const = 0;
-  // The most workers that pay for its days with lines of `kind`: past them
-  // the one writer, which takes and writes every line, is the slower side.
-  // 0 where the lines cost the workers far more than the writer, so that the
-  // cores are the limit.
-  virtual int worker_cap(LineKind kind) const = 0;
+  // How a run on threads shares out its days with rows of `format`.
+  virtual WorkShare work_share(const LineFormat& format) const = 0;
   // The places of `planet` (1..7); `path` chooses the classical theory's path
   // (nullopt: the fastest here), which another theory may not have.
   virtual std::unique_ptr<PlaceSource> places(astro::PlanetIndex planet,

@@ -440,20 +440,25 @@ TEST(LinesOnThreads, AWriteCutShortKeepsTheLinesOfOneThread) {
   }
 }
 
-// A CSV row and a precise day cost their workers several times what the
-// writer spends on their lines, so they are not held to the classical lines'
-// cap; a count asked for is taken for any kind.
+// A CSV row, what a site sees, the day's events and a precise day cost their
+// workers several times what the writer spends on their lines, so they are
+// not held to the classical lines' cap; a count asked for is taken for any.
 TEST(WorkerCount, RowsThatCostTheWorkersMoreTakeAtLeastAsManyWorkers) {
   Computation precise;
   precise.theory = &precise_theory();
-  const int lines = worker_count({}, LineKind::result_lines);
-  EXPECT_GE(worker_count({}, LineKind::csv_rows), lines);
-  EXPECT_GE(worker_count(precise, LineKind::result_lines), lines);
-  EXPECT_GE(worker_count(precise, LineKind::csv_rows), lines);
-  for (LineKind kind : {LineKind::result_lines, LineKind::csv_rows}) {
-    EXPECT_EQ(worker_count(on_threads(3), kind), 3);
-    EXPECT_EQ(worker_count(on_threads(1), kind), 0);
+  LineFormat site;
+  site.site = true;
+  LineFormat events = site;
+  events.events = true;
+  const LineFormat csv(LineKind::csv_rows);
+  const int lines = worker_count({}, LineFormat{});
+  for (const LineFormat& format : {csv, site, events}) {
+    EXPECT_GE(worker_count({}, format), lines);
+    EXPECT_GE(worker_count(precise, format), lines);
+    EXPECT_EQ(worker_count(on_threads(3), format), 3);
+    EXPECT_EQ(worker_count(on_threads(1), format), 0);
   }
+  EXPECT_GE(worker_count(precise, LineFormat{}), lines);
 }
 
 TEST(WorkerCount, JobsAskedForAreTakenAndOneMeansNoWorker) {
