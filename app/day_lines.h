@@ -4,12 +4,15 @@
 // With one job the days are computed and formatted on the caller's thread,
 // straight into the buffers. With more, worker threads compute and format
 // blocks of consecutive days of the same sequence, and the caller (the one
-// thread that writes) copies their lines into the buffers in day order. Either
-// way the bytes are the same, and the caller tests its key after every line:
-// whatever the workers computed beyond the line it stops at is dropped.
+// thread that writes) takes their lines in day order: as pieces of the
+// buffers that are written out from the blocks themselves, or, line by line,
+// copied into the buffers. Either way the bytes are the same, written out at
+// the same lines, and the caller tests its key after every line: whatever the
+// workers computed beyond the line it stops at is dropped.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,10 +28,10 @@
 
 namespace tarvo {
 
-// The worker threads a run gets for `computation`: its jobs when set, else
-// the cores this process may run on, capped where more stop paying. 0 or 1
-// means none: the caller's thread computes.
-int worker_count(const Computation& computation);
+// The worker threads a run gets for `computation` and rows of `format`: its
+// jobs when set, else the cores this process may run on, capped where more
+// stop paying. 0 means none: the caller's thread computes.
+int worker_count(const Computation& computation, const LineFormat& format = {});
 
 class DayLines {
  public:
@@ -45,9 +48,11 @@ class DayLines {
   // Writes the lines in day order, calling `go_on()` after each one, and
   // stops after the line for which it returns false: the same lines, in the
   // same buffers and written out at the same points, as write_next line by
-  // line. Lines a worker made are copied a run at a time, and those copied
-  // beyond the stop taken back before they are written. Returns true when
-  // go_on stopped it, false once the days have ended.
+  // line. Lines a worker made are taken a run at a time, as pieces of the
+  // buffers that stay in its block, and those taken beyond the stop taken
+  // back before they are written; however it ends, what still waits in the
+  // blocks is copied into the buffers on the way out. Returns true when go_on
+  // stopped it, false once the days have ended.
   template <typename GoOn>
   bool write_while(platform::Screen& screen, platform::ResultsFile& results, GoOn go_on);
 
@@ -56,13 +61,17 @@ class DayLines {
 
  private:
   struct Block;
+  struct Claim;
   struct Cursor;
 
-  bool next_block();
+  bool next_block(platform::Screen& screen, platform::ResultsFile& results);
   const Block& writing_block() const;
-  const Block* block_with_lines();
-  int copy_run(platform::Screen& screen, platform::ResultsFile& results);
+  const Block* block_with_lines(platform::Screen& screen, platform::ResultsFile& results);
+  int take_run(platform::Screen& screen, platform::ResultsFile& results);
   void take_back(platform::Screen& screen, platform::ResultsFile& results, int lines);
+  void release_before(std::int64_t index);
+  void wait_filled(std::int64_t index);
+  bool claim_block(Claim& claim);
   void work_with(DaySequence& days);
   void stop_workers();
 
@@ -77,10 +86,26 @@ class DayLines {
   // writer's place in the block it copies from.
   std::vector<std::unique_ptr<Block>> blocks_;
   std::unique_ptr<Cursor> cursor_;
-  std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
-  std::int64_t writing_ = -1;  // index of the block being copied
-  int line_ = 0;               // its next line
+  // The hand-over: every block before `released_` is back with the workers.
+  // A side that waits sleeps on a condition variable, workers with the
+  // cursor's mutex and the writer with `handover_`; the other side takes the
+  // mutex to wake it only when it is asleep. Of the workers, one naps and
+  // looks again every so often instead, and wakes the others.
+  std::mutex handover_;
+  std::condition_variable freed_;   // workers: a block given back
+  std::condition_variable filled_;  // the writer: the block it waits for filled
+  std::atomic<std::int64_t> released_{0};
+  std::atomic<int> sleeping_workers_{0};
+  std::atomic<bool> napping_{false};       // a worker naps, and wakes the others
+  std::atomic<std::int64_t> awaited_{-1};  // the block the writer waits for
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::int64_t> next_to_touch_{0};  // the next block to write through
+  // The writer's own.
+  bool from_blocks_ = false;      // lines written out from the blocks, not copied
+  std::int64_t released_to_ = 0;  // what released_ holds
+  std::int64_t writing_ = -1;     // index of the block being written
+  int line_ = 0;                  // its next line
 };
 
 template <typename GoOn>
@@ -92,12 +117,18 @@ bool DayLines::write_while(platform::Screen& screen, platform::ResultsFile& resu
     }
     return false;
   }
+  // The lines wait in the blocks, which are not the caller's to keep.
+  struct TakeIn {
+    platform::Screen& screen;
+    platform::ResultsFile& results;
+    ~TakeIn() { platform::take_in_pieces(screen, results); }
+  } take_in{screen, results};
   for (;;) {
-    const int copied = copy_run(screen, results);
-    if (copied == 0) return false;
-    for (int line = 1; line <= copied; ++line) {
+    const int taken = take_run(screen, results);
+    if (taken == 0) return false;
+    for (int line = 1; line <= taken; ++line) {
       if (!go_on()) {
-        take_back(screen, results, copied - line);
+        take_back(screen, results, taken - line);
         return true;
       }
     }

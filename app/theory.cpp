@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "astro/delta_t.h"
+#include "app/row_format.h"
 #include "astro/lanes.h"
 #include "astro/moon.h"
 #include "astro/precise.h"
@@ -14,6 +15,13 @@
 
 namespace tarvo {
 namespace {
+
+// Whether the rows are the classical result lines alone, whose days the
+// lanes compute: a CSV run takes the doubles, and a site or the day's events
+// cost many times the place of the day.
+bool lines_in_lanes(const LineFormat& format) {
+  return format.kind == LineKind::result_lines && format.places && !format.site && !format.events;
+}
 
 bool same_letters(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -138,15 +146,22 @@ class Classical final : public Theory {
   // Its places are of the mean equator and equinox of date: no nutation.
   astro::Equator equator() const override { return astro::Equator::mean_of_date; }
   bool has_light_time() const override { return false; }
-  // A whole number of lane batches, so that a block's days meet the lanes in
-  // the groups of a run on one thread, and enough that a block (some 250 µs
-  // of work) outweighs handing it over: waking a worker that waits for a
-  // free block costs the writer some microseconds.
-  std::int64_t block_days() const override { return 160 * astro::lane_count; }
-  // More workers stop paying once the one writer, copying lines into the page
-  // cache, is the slower side: about five workers keep it busy, at some
-  // 130 ns a day to compute and format.
-  int worker_cap() const override { return 6; }
+  // The result lines come in blocks of a whole number of lane batches, so
+  // that a block's days meet the lanes in the groups of a run on one thread,
+  // and enough that a block (some 250 µs of work) outweighs handing it over.
+  // A worker computes a day in the lanes and formats its two lines in some
+  // 175 ns, and the writer takes and writes them in some 30: eight workers
+  // make a day every 22 ns, a little faster than the writer takes them, and
+  // more only add to the memory and the strain on the caches the writer
+  // reads them through (on 6 to 14 workers the run was as fast).
+  // Any other row (a CSV row, in doubles with every double in full; what a
+  // site sees; the day's events) costs its worker 0.8 to 4 µs a day, five to
+  // twenty times as much, and the writer little more than a result line: the
+  // cores are the limit, and a quarter as many days make a block's work.
+  WorkShare work_share(const LineFormat& format) const override {
+    if (lines_in_lanes(format)) return {160 * astro::lane_count, 8, true};
+    return {40 * astro::lane_count, 0, false};
+  }
   // The planets and the Sun; its Moon would be arcminutes off, not worth a place.
   bool has(Body body) const override { return is_planet(body) || body == sun_body; }
   std::unique_ptr<PlaceSource> places(Body planet, std::optional<DayPath> path) const override {
@@ -258,14 +273,17 @@ class Precise final : public Theory {
   double last_instant() const override { return astro::precise::last_julian_day + 1; }
   astro::Equator equator() const override { return astro::Equator::true_of_date; }
   bool has_light_time() const override { return true; }
-  // A precise day costs forty times a classical one, so its blocks are
+  // A precise day costs some eight times a classical one, so its blocks are
   // shorter, and long enough that the segments a worker fits for a block
   // (the planet's, the Earth's, the nutation's) mostly serve days of its
   // own: the first line of a run, which waits for a whole block, comes in
-  // about 5 ms.
-  std::int64_t block_days() const override { return 84 * astro::lane_count; }
-  // The writer is far from busy: the cores are the limit.
-  int worker_cap() const override { return 32; }
+  // about 5 ms. The writer is far from busy; but each worker fits the
+  // segments of its own blocks, and past eleven workers (248 to 258 ns a
+  // day on 11 to 14, 311 on 8, 1341 on one thread) more only take memory,
+  // some 0.7 MB each.
+  WorkShare work_share(const LineFormat&) const override {
+    return {84 * astro::lane_count, 11, false};
+  }
   bool has(Body body) const override { return body >= 1 && body <= last_body; }
   std::unique_ptr<PlaceSource> places(Body planet, std::optional<DayPath>) const override {
     if (planet == sun_body) return std::make_unique<PreciseSunPlaces>();

@@ -19,6 +19,8 @@
 
 namespace tarvo {
 
+struct LineFormat;  // row_format.h
+
 // How the classical theory's days are computed: one by one in doubles, the
 // reference, or a dozen at a time in the lanes of AVX2.
 enum class DayPath { doubles, lanes };
@@ -57,6 +59,16 @@ class PlaceSource {
                                   std::span<astro::SkyQuantities> sky) = 0;
 };
 
+// How a run on threads shares out a theory's days: blocks of `block_days`
+// for the workers, as many workers as the cores up to `worker_cap` (0: the
+// cores are the limit), and whether what stops more workers from paying is
+// the one writer, which takes and writes every line.
+struct WorkShare {
+  std::int64_t block_days;
+  int worker_cap;
+  bool writer_bound;
+};
+
 class Theory {
  public:
   virtual ~Theory() = default;
@@ -80,9 +92,8 @@ class Theory {
   // Whether its places are corrected for the light time, so that it has an
   // astrometric place and a light time to give.
   virtual bool has_light_time() const = 0;
-  // Days a worker computes at a time, and the most workers that pay.
-  virtual std::int64_t block_days() const = 0;
-  virtual int worker_cap() const = 0;
+  // How a run on threads shares out its days with rows of `format`.
+  virtual WorkShare work_share(const LineFormat& format) const = 0;
   // Whether it gives the places of `body` (a planet, the Sun, the Moon).
   virtual bool has(Body body) const = 0;
   // The places of `body`, one it has; `path` chooses the classical theory's

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <sys/uio.h>
+
 namespace platform {
 
 // Each write to a file in the page cache costs the kernel a fixed amount on top
@@ -34,11 +36,25 @@ inline constexpr double terminal_piece_seconds = 0.05;
 inline constexpr double terminal_pace_window = 0.5;
 inline constexpr std::size_t terminal_piece_least = 1024;
 
+// Lines may also wait where they were formatted (a worker's block of lines)
+// instead of being copied into a buffer: each such piece is written out after
+// the buffer's own bytes and the pieces before it, in one writev with them, so
+// the bytes go out as if they had been copied in. A buffer of lines holds
+// some dozen pieces at most (one per block); this many leaves room to spare.
+inline constexpr std::size_t max_outside_pieces = 64;
+
 struct OutputBuffer {
-  std::size_t size = 0;  // bytes waiting to be written
+  std::size_t size = 0;     // bytes of `data` waiting to be written
+  std::size_t outside = 0;  // bytes of the pieces waiting behind them
+  std::size_t piece_count = 0;
+  std::array<iovec, max_outside_pieces> pieces;
   std::array<char, output_buffer_size> data;
 
-  std::size_t room() const { return data.size() - size; }
+  // Bytes waiting, the pieces' included: the buffer is full when they fill
+  // it, as if the pieces had been copied in.
+  std::size_t pending() const { return size + outside; }
+  std::size_t room() const { return data.size() - pending(); }
+  // Where the next bytes of `data` go; only while no piece waits behind it.
   char* end() { return data.data() + size; }
 };
 
@@ -47,13 +63,38 @@ struct OutputBuffer {
 // screen lines were written out whole, whatever those lines hold: a CSV row
 // left out, a header before the first line, or a line with no line end.
 struct LineMark {
-  std::uint32_t screen_end;  // bytes of the screen buffer, up to the line's end
-  std::uint32_t file_end;    // bytes of the file buffer, up to the line's end
+  std::uint32_t screen_end;  // bytes of the screen buffer and its pieces, up to the line's end
+  std::uint32_t file_end;    // bytes of the file buffer and its pieces, up to the line's end
 };
 
 // The shortest file line is over 64 bytes, so a full file buffer never holds
 // more lines than this; the buffers are written out before the marks run out.
 inline constexpr std::size_t max_line_marks = output_buffer_size / 64;
+
+// `count` consecutive days' lines laid out by a formatter: line i's screen
+// line ends `screen_ends[i] - screen_from` bytes past `screen` and its file
+// line `file_ends[i] - file_from` bytes past `file` (the ends count from the
+// start of the formatter's block, whose lines from `screen_from` and
+// `file_from` on these are).
+struct FormattedLines {
+  const char* screen;
+  const char* file;
+  const std::uint32_t* screen_ends;
+  const std::uint32_t* file_ends;
+  std::size_t count;
+  std::size_t screen_from;
+  std::size_t file_from;
+};
+
+// Lines waiting as pieces: where the run starts in the bytes the buffers
+// hold, their pieces included. Where each of its lines ends is read from the
+// formatter's own ends only when a failed write asks which lines were shown,
+// or when the lines are taken in.
+struct LineRun {
+  FormattedLines lines;
+  std::size_t screen_base;
+  std::size_t file_base;
+};
 
 struct Screen {
   int fd = 1;
@@ -69,9 +110,13 @@ struct Screen {
   double window_start = 0;       // seconds, monotonic clock: the pace's window
   std::size_t window_bytes = 0;  // written to the terminal since then
   OutputBuffer buffer;
-  // The days' lines in the buffers, in order, since they were last written out.
+  // The days' lines in the buffers, in order, since they were last written out:
+  // those in the buffers by their marks, those behind them in pieces by runs.
   std::array<LineMark, max_line_marks> marks;
   std::size_t mark_count = 0;
+  std::array<LineRun, max_outside_pieces> runs;
+  std::size_t run_count = 0;
+  std::size_t run_lines = 0;  // lines in the runs
 };
 
 // Not open (fd -1), it takes the file lines and drops them: a run that writes
@@ -153,10 +198,10 @@ int write_fully(int fd, const char* text, std::size_t size, std::size_t* written
 // room than the line, or the marks have no room for it.
 inline bool flush_due(const Screen& screen, const ResultsFile& file, std::size_t screen_ahead,
                       std::size_t file_ahead, std::size_t max_line, std::size_t lines_ahead = 0) {
-  return screen.buffer.size + screen_ahead >= screen.flush_at ||
+  return screen.buffer.pending() + screen_ahead >= screen.flush_at ||
          screen.buffer.room() < screen_ahead + max_line ||
          file.buffer.room() < file_ahead + max_line ||
-         screen.mark_count + lines_ahead >= max_line_marks;
+         screen.mark_count + screen.run_lines + lines_ahead >= max_line_marks;
 }
 
 // Once per day: inline, so the day loop pays no call for them.
@@ -165,14 +210,11 @@ inline LineRoom reserve_line(Screen& screen, ResultsFile& file, std::size_t max_
   return {screen.buffer.end(), file.buffer.end()};
 }
 
-// Takes back the last `lines` lines committed, `screen_size` and `file_size`
-// bytes of them, before they are written out: for lines copied ahead of a stop.
-inline void take_back_lines(Screen& screen, ResultsFile& file, std::size_t lines,
-                            std::size_t screen_size, std::size_t file_size) {
-  screen.buffer.size -= screen_size;
-  file.buffer.size -= file_size;
-  screen.mark_count -= lines;
-}
+// Takes back the last `lines` lines committed or added as pieces, `screen_size`
+// and `file_size` bytes of them, before they are written out: for lines taken
+// ahead of a stop. They lie at the end of the buffer, or of its last piece.
+void take_back_lines(Screen& screen, ResultsFile& file, std::size_t lines, std::size_t screen_size,
+                     std::size_t file_size);
 
 inline void commit_line(Screen& screen, ResultsFile& file, std::size_t screen_size,
                         std::size_t file_size) {
@@ -182,20 +224,26 @@ inline void commit_line(Screen& screen, ResultsFile& file, std::size_t screen_si
                                        static_cast<std::uint32_t>(file.buffer.size)};
 }
 
-// Takes `count` lines copied in one piece to the buffers' ends: line i ends
-// `screen_ends[i] - screen_from` and `file_ends[i] - file_from` bytes into the
-// piece. flush_due, asked with the piece's lines, has left room for them.
-inline void commit_lines(Screen& screen, ResultsFile& file, const std::uint32_t* screen_ends,
-                         const std::uint32_t* file_ends, std::size_t count, std::size_t screen_from,
-                         std::size_t file_from) {
-  const std::size_t screen_base = screen.buffer.size - screen_from;
-  const std::size_t file_base = file.buffer.size - file_from;
-  for (std::size_t i = 0; i < count; ++i) {
-    screen.marks[screen.mark_count++] = {static_cast<std::uint32_t>(screen_base + screen_ends[i]),
-                                         static_cast<std::uint32_t>(file_base + file_ends[i])};
-  }
-  screen.buffer.size = screen_base + screen_ends[count - 1];
-  file.buffer.size = file_base + file_ends[count - 1];
+// Whether lines wait in pieces behind what the buffers hold.
+inline bool pieces_waiting(const Screen& screen, const ResultsFile& file) {
+  return screen.run_count > 0 || screen.buffer.piece_count > 0 || file.buffer.piece_count > 0;
 }
+
+// Whether a run of lines can wait as a piece of each buffer.
+inline bool pieces_room(const Screen& screen, const ResultsFile& file) {
+  return screen.run_count < max_outside_pieces && screen.buffer.piece_count < max_outside_pieces &&
+         file.buffer.piece_count < max_outside_pieces;
+}
+
+// Takes the lines where they lie, as pieces the buffers write out after what
+// they hold: the bytes must stay in place, unchanged, until then (or until
+// take_in_pieces). flush_due, asked with the lines, has left room for them,
+// and pieces_room for the pieces. A run that follows the last piece in memory
+// lengthens it.
+void add_pieces(Screen& screen, ResultsFile& file, const FormattedLines& lines);
+
+// Copies what waits in pieces into the buffers behind their own bytes, so
+// that nothing the buffers hold lies elsewhere any more.
+void take_in_pieces(Screen& screen, ResultsFile& file);
 
 }  // namespace platform

@@ -5,7 +5,10 @@
 #include "app/day_lines.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "astro/lanes.h"
+#include "platform/failure.h"
 #include "tests/app/run_harness.h"
 #include "tests/common/case_names.h"
+#include "tests/common/lines.h"
 
 namespace tarvo::testing {
 namespace {
@@ -341,6 +346,139 @@ TEST(LinesOnThreads, EndAtThePreciseTheorysLastDay) {
       EXPECT_TRUE(many.file == one.file) << jobs << " jobs, step " << step;
     }
   }
+}
+
+struct Failed {
+  std::string screen;
+  std::string file;
+  int error = 0;                    // what the run's failure says
+  platform::Operation operation{};  // and where
+};
+
+// The file size limit of the process (RLIMIT_FSIZE), for as long as it
+// lives, with SIGXFSZ ignored: a write that would pass it stores what fits
+// below it, and the next one fails with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+constexpr rlim_t size_limit = 64 << 20;
+
+// What a memory file holds from `start` on.
+std::string contents_from(int fd, off_t start) {
+  std::string text = contents(fd);
+  return text.substr(static_cast<std::size_t>(start));
+}
+
+// The lines of 200,000 days from 2000 on `jobs` threads, taken in runs, into
+// a screen and a file of which the one `failing` takes only `room` bytes more:
+// it starts that far below the file size limit. So its write fails in the
+// middle of a buffer, after part of it is stored.
+Failed write_until_failure(int jobs, platform::Operation failing, std::size_t room) {
+  struct Buffers {
+    platform::Screen screen;
+    platform::ResultsFile results;
+  };
+  auto out = std::make_unique<Buffers>();
+  out->screen.fd = memory_file("screen");
+  out->results.fd = memory_file("file");
+  const int failing_fd =
+      failing == platform::Operation::write_screen ? out->screen.fd : out->results.fd;
+  const auto start = static_cast<off_t>(size_limit - room);
+  ::lseek(failing_fd, start, SEEK_SET);
+  // The file is cut back from where the run began: as if it had begun there.
+  if (failing_fd == out->results.fd) out->results.stored = static_cast<std::size_t>(start);
+  Failed failed;
+  {
+    FileSizeLimit limit(size_limit);
+    try {
+      DayLines lines({.planet = 3, .start = {2000, 1, 1}, .days = 200000}, on_threads(jobs),
+                     LineKind::result_lines);
+      (void)lines.write_while(out->screen, out->results, [] { return true; });
+      platform::flush_output(out->screen, out->results);
+    } catch (const platform::IoFailure& failure) {
+      failed.error = failure.error_number;
+      failed.operation = failure.operation;
+    }
+  }
+  failed.screen = contents_from(out->screen.fd, failing_fd == out->screen.fd ? start : 0);
+  failed.file = contents_from(out->results.fd, failing_fd == out->results.fd ? start : 0);
+  ::close(out->screen.fd);
+  ::close(out->results.fd);
+  return failed;
+}
+
+// A screen or a file that stores part of a write in the middle of the run,
+// then fails: the lines written from the workers' blocks fail where one
+// thread's fail, with the same failure; the file keeps whole lines only, and
+// when the screen failed, exactly those of the days whose screen lines were
+// written whole.
+TEST(LinesOnThreads, AWriteCutShortKeepsTheLinesOfOneThread) {
+  for (platform::Operation failing :
+       {platform::Operation::write_screen, platform::Operation::write_results_file}) {
+    const std::string how = failing == platform::Operation::write_screen ? "screen" : "file";
+    // Some buffers in; the second ends in the middle of a line of a block.
+    for (std::size_t room : {std::size_t{3} << 20, (std::size_t{5} << 20) + 12345}) {
+      const Failed one = write_until_failure(1, failing, room);
+      ASSERT_EQ(one.operation, failing) << how;
+      ASSERT_NE(one.error, 0) << how;
+      for (int jobs : {1, 2, 8}) {
+        const Failed many = jobs == 1 ? one : write_until_failure(jobs, failing, room);
+        const std::string with = how + " fails, " + std::to_string(jobs) + " jobs";
+        EXPECT_EQ(many.operation, one.operation) << with;
+        EXPECT_EQ(many.error, one.error) << with;
+        EXPECT_TRUE(many.screen == one.screen) << with << ": the screens differ";
+        EXPECT_TRUE(many.file == one.file) << with << ": the files differ";
+        const CutLines shown = cut_lines(many.screen, "\n");
+        const CutLines stored = cut_lines(many.file, "\r\n");
+        EXPECT_EQ(stored.rest, "") << with << ": the file holds whole lines only";
+        EXPECT_GT(stored.whole.size(), 10000u) << with;
+        if (failing == platform::Operation::write_screen) {
+          EXPECT_NE(shown.rest, "") << with << ": the screen's write was not cut in a line";
+          EXPECT_EQ(stored.whole.size(), shown.whole.size())
+              << with << ": the file keeps exactly the days shown whole";
+        }
+      }
+    }
+  }
+}
+
+// A CSV row, what a site sees, the day's events and a precise day cost their
+// workers several times what the writer spends on their lines, so they are
+// not held to the classical lines' cap; a count asked for is taken for any.
+TEST(WorkerCount, RowsThatCostTheWorkersMoreTakeAtLeastAsManyWorkers) {
+  Computation precise;
+  precise.theory = &precise_theory();
+  LineFormat site;
+  site.site = true;
+  LineFormat events = site;
+  events.events = true;
+  const LineFormat csv(LineKind::csv_rows);
+  const int lines = worker_count({}, LineFormat{});
+  for (const LineFormat& format : {csv, site, events}) {
+    EXPECT_GE(worker_count({}, format), lines);
+    EXPECT_GE(worker_count(precise, format), lines);
+    EXPECT_EQ(worker_count(on_threads(3), format), 3);
+    EXPECT_EQ(worker_count(on_threads(1), format), 0);
+  }
+  EXPECT_GE(worker_count(precise, LineFormat{}), lines);
 }
 
 TEST(WorkerCount, JobsAskedForAreTakenAndOneMeansNoWorker) {

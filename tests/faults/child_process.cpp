@@ -69,8 +69,9 @@ char process_state(pid_t pid) {
   return text[name_end + 2];
 }
 
-// Whether the process's main thread sleeps in a write, or in the poll that
-// waits for room on a screen left non-blocking: its state, and the system call
+// Whether the process's main thread sleeps in a write (write, or writev for
+// lines written from several places at once), or in the poll that waits for
+// room on a screen left non-blocking: its state, and the system call
 // it is in, from /proc. Its worker threads sleep too, and the main thread
 // sleeps while it waits for them, so a sleeping process alone says nothing
 // about where.
@@ -79,7 +80,7 @@ bool asleep_in_write(pid_t pid) {
   std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
   long number = -1;
   if (!(syscall >> number)) return true;  // no such file: the state must do
-  return number == SYS_write || number == SYS_poll || number == SYS_ppoll;
+  return number == SYS_write || number == SYS_writev || number == SYS_poll || number == SYS_ppoll;
 }
 
 // What the child's descriptors 0, 1 and 2 become: a descriptor to copy there,
