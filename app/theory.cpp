@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "astro/delta_t.h"
 #include "app/row_format.h"
+#include "astro/delta_t.h"
 #include "astro/lanes.h"
 #include "astro/moon.h"
 #include "astro/precise.h"
