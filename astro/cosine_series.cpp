@@ -97,11 +97,12 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
     plan->fold_sign[static_cast<std::size_t>(c)] = m < count ? sign : m > count ? -sign : 0;
   }
   const double half = length / 2;
-  std::vector<double> bessel(max_coefficients + 1);
+  std::vector<double> bessel(max_coefficients + 4);
   for (const std::vector<Term>& terms : series) {
     struct Reaching {
       Term term;
       int coefficients;
+      std::vector<double> bessel;  // J_0 .. J_(4q-1) of |omega|
     };
     std::vector<Reaching> periodic;
     double constant = 0;
@@ -110,18 +111,25 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
         constant += term.amplitude * std::cos(term.phase);
         continue;
       }
-      bessel_first_kind(std::abs(term.frequency * half), max_coefficients + 1, bessel.data());
+      // J_n(w) falls faster than (e w / 2n)^n beyond n = w: 48 orders past w
+      // reach far below any amplitude, and the plan takes no more orders than
+      // that (nor more than it holds, where it gives up).
+      const double w = std::abs(term.frequency * half);
+      const int orders = std::min(max_coefficients + 4, static_cast<int>(std::ceil(w)) + 52);
+      bessel_first_kind(w, orders, bessel.data());
       int coefficients = 1;
-      for (int n = 0; n <= max_coefficients; ++n) {
+      for (int n = 0; n < orders; ++n) {
         if ((n == 0 ? 1 : 2) * std::abs(term.amplitude * bessel[static_cast<std::size_t>(n)]) >=
             negligible) {
           coefficients = n + 1;
         }
       }
-      if (coefficients > max_coefficients) {
+      if (coefficients > max_coefficients || coefficients + 3 >= orders) {
         return nullptr;
       }
-      periodic.push_back({term, coefficients});
+      const auto kept = static_cast<std::size_t>(4 * ((coefficients + 3) / 4));
+      periodic.push_back(
+          {term, coefficients, std::vector<double>(bessel.begin(), bessel.begin() + kept)});
     }
     // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
     // round in single precision by less than an eighth of negligible, and such
@@ -153,9 +161,8 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
       // A cos(phi + omega x): the coefficient of T_n is this row's n-th value
       // times cos phi (n even) or sin phi (n odd); J_n(-w) = (-1)^n J_n(w).
       const double omega = r.term.frequency * half;
-      bessel_first_kind(std::abs(omega), 4 * q, bessel.data());
       for (int n = 0; n < 4 * q; ++n) {
-        double j = bessel[static_cast<std::size_t>(n)];
+        double j = r.bessel[static_cast<std::size_t>(n)];
         if (omega < 0 && n % 2 == 1) {
           j = -j;
         }

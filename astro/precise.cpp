@@ -46,10 +46,11 @@ struct LightTime {
 // Sun moving at `sun_velocity` (barycentric, AU/day) meanwhile, so that the
 // vector from the observer to the planet is the barycentric one:
 //   |P(tt - tau) - observer - sun_velocity tau| = c tau.
-// tau from the planet at tt, then the planet and its velocity at tt - tau_0,
+// tau_0 from the planet at tt, then the planet and its velocity at tt - tau_0,
 // along which tau settles to 1e-12 day: P(tt - tau) = P(tt - tau_0) - V (tau -
-// tau_0), tau - tau_0 being the light time of the relative motion (under 1e-5
-// day), which leaves 1e-14 AU of Mercury's acceleration out.
+// tau_0), tau - tau_0 being what the motion along the line of sight changes
+// over tau_0 (under 4e-6 day for Mercury, 3e-5 for Neptune), which leaves under
+// 2e-14 AU of the acceleration out.
 LightTime light_time(detail::Track& planet, const Vector& observer, const Vector& sun_velocity,
                      double tt) {
   Vector at_tt{};
@@ -213,7 +214,7 @@ Spacing spacing(PlanetIndex planet) {
   // Mercury's 32 nodes over 64 days keep 0.44 mas. The places the segments
   // give are held to those recorded with these spacings
   // (tests/astro/precise_recorded_places.h): another spacing moves them by its
-  // own interpolation error, up to that much. A segment's sums now cost by the
+  // own interpolation error, up to that much. A segment's sums cost by the
   // Chebyshev coefficients its terms reach (astro/cosine_series.h), which grow
   // with the segment's length, not by its nodes.
   switch (planet) {

@@ -44,9 +44,10 @@ struct Nutation {
 struct ApparentVector {
   ApparentPlace place;  // as Ephemeris::place gives it
   // The planet's apparent direction times its light-time distance, AU, in the
-  // true equator and equinox of date: the geocentric vector from which a
-  // site's topocentric place is this less the site's geocentric vector (in the
-  // same axes, after the Earth's rotation by the apparent sidereal time).
+  // true equator and equinox of date. A site's topocentric place is this less
+  // the site's geocentric vector in the same axes (its terrestrial vector
+  // turned by the apparent sidereal time), to the diurnal aberration (under
+  // 0.32") and the light time over the Earth's radius.
   std::array<double, 3> true_of_date;
   double terrestrial_time;  // days, TT of the instant (UT + Delta T)
   Nutation nutation;        // at that TT
@@ -104,9 +105,10 @@ class Ephemeris {
   //  - the annual aberration with the Earth's barycentric velocity (eraAb);
   //  - IAU 2006 precession with IAU 2000B nutation from the GCRS to the true
   //    equator and equinox of date: the Fukushima-Williams angles of eraPfw06
-  //    with the nutation added, made a matrix by eraFw2m (as eraPn06 forms
-  //    it); the nutation on 40-day segments of 32 nodes, through its own 77
-  //    terms (astro/nutation.h, within 1 microarcsecond of eraNut00b).
+  //    with the nutation added, the vector turned by eraFw2m's four rotations
+  //    (the matrix eraPn06 forms); the nutation on 40-day segments of 32
+  //    nodes, through its own 77 terms (astro/nutation.h, within 1
+  //    microarcsecond of eraNut00b).
   // Undefined outside covers(); accurate within it.
   ApparentPlace place(double julian_day_ut);
 
