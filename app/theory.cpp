@@ -88,7 +88,7 @@ class Classical final : public Theory {
   // 175 ns, and the writer takes and writes them in some 30: eight workers
   // make a day every 22 ns, a little faster than the writer takes them, and
   // two more keep it fed when other work on the machine slows them down (on
-  // a loaded machine ten took 0.65 times the time of eight); more only add
+  // a loaded machine ten took 0.64 times the time of eight); more only add
   // to the memory and to the strain on the caches the writer reads through.
   // Any other row (a CSV row, in doubles with every double in full; what a
   // site sees; the day's events) costs its worker 0.8 to 4 µs a day, five to
