@@ -186,7 +186,7 @@ DayLines::DayLines(const DaySpan& span, const Computation& computation, const Li
   // can get, down to none, rather than fail in the middle.
   // Enough blocks that every worker has one to fill while the writer writes,
   // and some in hand: on two cores the writer may wait a scheduler's slice for
-  // a CPU, and the workers keep filling meanwhile. Ten or more; and
+  // a CPU, and the workers keep filling meanwhile. Ten or more in all; and
   // where the lines are written out from the blocks, the blocks a buffer's
   // worth of them spans besides, which the writer holds until it writes.
   const int held = held_blocks(share, format);

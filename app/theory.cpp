@@ -152,14 +152,15 @@ class Classical final : public Theory {
   // A worker computes a day in the lanes and formats its two lines in some
   // 175 ns, and the writer takes and writes them in some 30: eight workers
   // make a day every 22 ns, a little faster than the writer takes them, and
-  // more only add to the memory and the strain on the caches the writer
-  // reads them through (on 6 to 14 workers the run was as fast).
+  // two more keep it fed when other work on the machine slows them down (on
+  // a loaded machine ten took 0.64 times the time of eight); more only add
+  // to the memory and to the strain on the caches the writer reads through.
   // Any other row (a CSV row, in doubles with every double in full; what a
   // site sees; the day's events) costs its worker 0.8 to 4 µs a day, five to
   // twenty times as much, and the writer little more than a result line: the
   // cores are the limit, and a quarter as many days make a block's work.
   WorkShare work_share(const LineFormat& format) const override {
-    if (lines_in_lanes(format)) return {160 * astro::lane_count, 8, true};
+    if (lines_in_lanes(format)) return {160 * astro::lane_count, 10, true};
     return {40 * astro::lane_count, 0, false};
   }
   // The planets and the Sun; its Moon would be arcminutes off, not worth a place.
