@@ -237,7 +237,7 @@ class PreciseSunPlaces final : public PlaceSource {
 };
 
 // The Moon of ELP 2000-82B on its segments (astro/moon.h), its apparent place
-// of date from the Earth's centre.
+// of date from the Earth's centre, reduced with the precise chain's tracks.
 class PreciseMoonPlaces final : public PlaceSource {
  public:
   DayPath path() const override { return DayPath::doubles; }
@@ -245,7 +245,7 @@ class PreciseMoonPlaces final : public PlaceSource {
                       std::span<astro::ApparentPlace> places) override {
     for (std::size_t i = 0; i < julian_days.size(); ++i) {
       if (!astro::precise::covers(julian_days[i])) return i;
-      const astro::moon::MoonPlace moon = astro::moon::apparent_place_at_ut(moon_, julian_days[i]);
+      const astro::moon::MoonPlace moon = moon_.place_at_ut(julian_days[i]);
       places[i] = {moon.right_ascension, moon.declination, moon.phase_angle, moon.magnitude,
                    moon.geocentric_distance};
     }
@@ -258,7 +258,7 @@ class PreciseMoonPlaces final : public PlaceSource {
   }
 
  private:
-  astro::moon::Track moon_;
+  astro::moon::Ephemeris moon_;
 };
 
 class Precise final : public Theory {

@@ -3,12 +3,12 @@
 
 #include <erfa.h>
 #include <erfam.h>
-#include <libnova/lunar.h>
 
 #include <cmath>
-#include <mutex>
 
 #include "astro/delta_t.h"
+#include "astro/elp82b.h"
+#include "astro/precise.h"
 
 namespace astro::moon {
 
@@ -21,13 +21,6 @@ constexpr double seconds_per_day = 86400;  // s
 constexpr double radians_per_degree = M_PI / 180;
 constexpr double km_per_au = ERFA_DAU / 1000;
 constexpr double light_km_per_day = ERFA_CMPS / 1000 * seconds_per_day;
-
-// Every call into libnova's lunar code takes this lock: libnova keeps the
-// precision of the call in static variables while it sums the series.
-std::mutex& libnova_lunar_lock() {
-  static std::mutex lock;
-  return lock;
-}
 
 struct Matrix {
   double m[3][3];
@@ -58,25 +51,30 @@ double norm(const Vector& a) {
   return std::sqrt(dot(a, a));
 }
 
-}  // namespace
-
-std::array<double, 3> elp2000_82b(double tt, double truncation) {
-  ln_rect_posn ecliptic{};  // km, inertial mean ecliptic and equinox of J2000
-  {
-    const std::lock_guard<std::mutex> hold(libnova_lunar_lock());
-    ln_get_lunar_geo_posn(tt, &ecliptic, truncation);
-  }
-  double in[3] = {ecliptic.X, ecliptic.Y, ecliptic.Z};
+// The theory's position (inertial mean ecliptic and equinox of J2000, km) in
+// the GCRS axes.
+Vector onto_icrs(const std::array<double, 3>& ecliptic) {
+  double in[3] = {ecliptic[0], ecliptic[1], ecliptic[2]};
   Matrix rotation = icrs_to_ecliptic_j2000();  // ERFA's arguments are not const
   double out[3];
   eraTrxp(rotation.m, in, out);
   return Vector{out[0], out[1], out[2]};
 }
 
-Track::Track(Series series) : series_(series), basis_(chebyshev::basis(segment_nodes)) {}
+}  // namespace
+
+std::array<double, 3> elp2000_82b(double tt, double truncation) {
+  return onto_icrs(elp82b::geocentric(tt, truncation));
+}
+
+Track::Track(Series series)
+    : series_(series),
+      basis_(chebyshev::basis(segment_nodes)),
+      sums_(truncation_radians, segment_days, segment_nodes) {}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
-  const double start = j2000 + std::floor((tt - j2000) / segment_days) * segment_days;
+  const double index = std::floor((tt - j2000) / segment_days);
+  const double start = j2000 + index * segment_days;
   for (std::size_t i = 0; i < segments_.size(); ++i) {
     if (filled_[i] && segments_[i].start == start) {
       return segments_[i];
@@ -88,10 +86,11 @@ const chebyshev::Segment& Track::segment_for(double tt) {
   segment.length = segment_days;
   segment.count = segment_nodes;
   segment.components = 3;
+  std::array<std::array<double, 3>, segment_nodes> ecliptic{};
+  sums_.at_nodes(static_cast<std::int64_t>(index), ecliptic.data());
   chebyshev::Values values{};
   for (int k = 0; k < segment_nodes; ++k) {
-    const double t = start + segment_days * (chebyshev::node(k, segment_nodes) + 1) / 2;
-    const Vector v = elp2000_82b(t);
+    const Vector v = onto_icrs(ecliptic[static_cast<std::size_t>(k)]);
     auto& row = values[static_cast<std::size_t>(k)];
     row[0] = v[0];
     row[1] = v[1];
@@ -120,15 +119,23 @@ State Track::at(double tt) {
   return state;
 }
 
-MoonPlace apparent_place_of_date(const State& geometric, double tt, const Observer* observer) {
-  double heliocentric[2][3];  // the Earth's, AU and AU/day, BCRS axes
-  double barycentric[2][3];
-  eraEpv00(tt, 0, heliocentric, barycentric);
+namespace {
+
+// What the reductions take besides the Moon's state, at the instant of the place.
+struct Surroundings {
+  Vector earth;           // AU, the Earth's heliocentric position, BCRS axes
+  Vector earth_velocity;  // AU/day, the Earth's barycentric velocity
+  double to_date[3][3];   // the GCRS onto the true equator and equinox of date
+};
+
+// The reductions of apparent_place_of_date, given the Earth and the turn to
+// the equator of date.
+MoonPlace reduced(const State& geometric, const Observer* observer, const Surroundings& around) {
   const Vector site = observer != nullptr ? observer->position : Vector{};
   const Vector site_velocity = observer != nullptr ? observer->velocity : Vector{};
   Vector earth_velocity{};  // km/day, barycentric
   for (std::size_t c = 0; c < 3; ++c) {
-    earth_velocity[c] = barycentric[1][c] * km_per_au;
+    earth_velocity[c] = around.earth_velocity[c] * km_per_au;
   }
 
   // Light time: the Moon where it was when the light left it, seen from where
@@ -156,26 +163,24 @@ MoonPlace apparent_place_of_date(const State& geometric, double tt, const Observ
   for (std::size_t c = 0; c < 3; ++c) {
     v[c] = (earth_velocity[c] + site_velocity[c]) / light_km_per_day;
   }
-  const double sun_earth =
-      std::sqrt(heliocentric[0][0] * heliocentric[0][0] + heliocentric[0][1] * heliocentric[0][1] +
-                heliocentric[0][2] * heliocentric[0][2]);  // AU
+  const double sun_earth = norm(around.earth);  // AU
   const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
   double aberrated[3];
   eraAb(direction, v, sun_earth, bm1, aberrated);
 
-  double dpsi = 0, deps = 0;  // radians
-  eraNut00b(tt, 0, &dpsi, &deps);
-  double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
-  eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
+  double to_date[3][3];  // ERFA's arguments are not const
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) to_date[i][j] = around.to_date[i][j];
+  }
   double of_date[3];
-  eraRxp(rbpn, aberrated, of_date);
+  eraRxp(to_date, aberrated, of_date);
   double ra = 0, dec = 0;  // radians
   eraC2s(of_date, &ra, &dec);
 
   // The Sun from the observer (geometric, km), and the Moon's elongation from it.
   Vector sun{};
   for (std::size_t c = 0; c < 3; ++c) {
-    sun[c] = -heliocentric[0][c] * km_per_au - site[c];
+    sun[c] = -around.earth[c] * km_per_au - site[c];
   }
   const double sun_distance = norm(sun);
   const double cosine = dot(sun, toward) / (sun_distance * distance);
@@ -199,9 +204,77 @@ MoonPlace apparent_place_of_date(const State& geometric, double tt, const Observ
   };
 }
 
+double tt_of_ut(double julian_day_ut) {
+  return julian_day_ut + delta_t_seconds(decimal_year(julian_day_ut)) / seconds_per_day;
+}
+
+}  // namespace
+
+MoonPlace apparent_place_of_date(const State& geometric, double tt, const Observer* observer) {
+  double heliocentric[2][3];  // the Earth's, AU and AU/day, BCRS axes
+  double barycentric[2][3];
+  eraEpv00(tt, 0, heliocentric, barycentric);
+  Surroundings around{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    around.earth[c] = heliocentric[0][c];
+    around.earth_velocity[c] = barycentric[1][c];
+  }
+  double dpsi = 0, deps = 0;  // radians
+  eraNut00b(tt, 0, &dpsi, &deps);
+  double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
+  eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, around.to_date);
+  return reduced(geometric, observer, around);
+}
+
 MoonPlace apparent_place_at_ut(Track& moon, double julian_day_ut) {
-  const double tt = julian_day_ut + delta_t_seconds(decimal_year(julian_day_ut)) / seconds_per_day;
+  const double tt = tt_of_ut(julian_day_ut);
   return apparent_place_of_date(moon.at(tt), tt);
+}
+
+namespace {
+
+precise::Series precise_series(Series series) {
+  return series == Series::direct ? precise::Series::direct : precise::Series::interpolated;
+}
+
+}  // namespace
+
+// The Earth's track as the planets' (32 days, 18 nodes), the Sun's velocity
+// on 256 days of 16 nodes and the nutation on 40 days of 32, as
+// precise::Ephemeris keeps them.
+Ephemeris::Ephemeris(Series series)
+    : moon_(series),
+      earth_(precise::detail::heliocentric_sampler(0, precise::spacing(3).earth_days,
+                                                   precise::spacing(3).earth_nodes),
+             precise::spacing(3).earth_days, precise::spacing(3).earth_nodes,
+             precise_series(series)),
+      sun_velocity_(precise::detail::sun_velocity_sampler(precise_series(series)), 256, 16,
+                    precise_series(series)),
+      nutation_(precise::detail::nutation_sampler(40, 32), 40, 32, precise_series(series), 2) {}
+
+MoonPlace Ephemeris::place_of_date(const State& geometric, double tt, const Observer* observer) {
+  Surroundings around{};
+  Vector earth_rate{};  // AU/day, heliocentric
+  earth_.at(tt, around.earth, &earth_rate);
+  Vector sun_velocity{};  // AU/day, barycentric
+  sun_velocity_.at(tt, sun_velocity, nullptr);
+  for (std::size_t c = 0; c < 3; ++c) {
+    around.earth_velocity[c] = earth_rate[c] + sun_velocity[c];
+  }
+  Vector nutation{};  // radians: in longitude, in obliquity
+  nutation_.at(tt, nutation, nullptr);
+  double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
+  eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
+  eraFw2m(gamb, phib, psib + nutation[0], epsa + nutation[1], around.to_date);
+  return reduced(geometric, observer, around);
+}
+
+MoonPlace Ephemeris::place_of_date(double tt, const Observer* observer) {
+  return place_of_date(moon_.at(tt), tt, observer);
+}
+
+MoonPlace Ephemeris::place_at_ut(double julian_day_ut) {
+  return place_of_date(tt_of_ut(julian_day_ut));
 }
 
 double phase_angle_from_elongation(double elongation, double sun_distance, double moon_distance) {

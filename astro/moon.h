@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The Moon: its geocentric position from the lunar theory ELP 2000-82B (libnova),
-// its apparent place, phase, brightness and apparent size.
+// The Moon: its geocentric position from the lunar theory ELP 2000-82B
+// (libnova's series, summed by this program: astro/elp82b.h), its apparent
+// place, phase, brightness and apparent size.
 #pragma once
 
 #include <array>
 
 #include "astro/chebyshev.h"
+#include "astro/elp82b.h"
+#include "astro/precise_tracks.h"
 
 namespace astro::moon {
 
@@ -32,24 +35,22 @@ inline constexpr double truncation_radians = 3e-8;
 
 // The Moon's geocentric geometric position at `tt` (days, TT, taken as TDB:
 // they differ by 2 ms at most, 2 m of the Moon's motion), km, GCRS axes, from
-// libnova's ln_get_lunar_geo_posn: the lunar solution ELP 2000-82B of
-// Chapront-Touze and Chapront, with the constants corrected to DE200/LE200 as
-// the authors published them, and their precession of the ecliptic (Laskar's
-// series for P and Q) carrying the Moon from the mean ecliptic and equinox of
-// date to the inertial mean ecliptic and equinox of J2000, where libnova gives
-// it. Terms smaller than `truncation` (radians, in longitude and latitude) and
-// `truncation` times the Moon's mean distance (in distance) are left out, as
-// libnova's precision argument does; 0 sums every term. That ecliptic is
-// turned onto the mean equator of J2000 by the FK5 obliquity, 23 deg 26'
-// 21.448" (the theory's constants were fitted to DE200, whose frame is the
-// dynamical one of J2000), and onto the ICRS axes by the IAU 2000 frame bias
-// (ERFA eraBp00). Against
-// DE405 the IAU 2006 obliquity, or no frame bias, moves the places by under
-// 0.01"; what is left is the theory's own drift (see truncation_radians).
-//
-// libnova keeps the precision of the call in static variables while it sums, so
-// every call into its lunar code, from any thread, is made under one lock here:
-// safe from several threads at once, one at a time.
+// the lunar solution ELP 2000-82B of Chapront-Touze and Chapront as libnova
+// ships it, with the constants corrected to DE200/LE200 as the authors
+// published them, and their precession of the ecliptic (Laskar's series for P
+// and Q) carrying the Moon from the mean ecliptic and equinox of date to the
+// inertial mean ecliptic and equinox of J2000: libnova's series, taken from it
+// at build time and summed term after term by this program (astro/elp82b.h),
+// which gives libnova's ln_get_lunar_geo_posn to 1.5e-11 of the distance (the
+// build checks it). Terms smaller than `truncation` (radians, in longitude
+// and latitude) and `truncation` times the Moon's mean distance (in distance)
+// are left out, as libnova's precision argument does; 0 sums every term. That
+// ecliptic is turned onto the mean equator of J2000 by the FK5 obliquity,
+// 23 deg 26' 21.448" (the theory's constants were fitted to DE200, whose frame
+// is the dynamical one of J2000), and onto the ICRS axes by the IAU 2000 frame
+// bias (ERFA eraBp00). Against DE405 the IAU 2006 obliquity, or no frame bias,
+// moves the places by under 0.01"; what is left is the theory's own drift (see
+// truncation_radians). It keeps no state: safe from any thread.
 //
 // Reference:
 //   Chapront-Touze, M., Chapront, J., "The lunar ephemeris ELP 2000", A&A 124,
@@ -76,8 +77,11 @@ inline constexpr int segment_nodes = 32;
 
 // The Moon's geometric state as a function of TT, one object per thread: it
 // keeps the two latest segments, so a light-time step back across a boundary
-// does not refit. Separate objects may be used on separate threads at once; their
-// calls into libnova wait for each other (elp2000_82b).
+// does not refit. Separate objects may be used on separate threads at once,
+// without waiting for each other. A segment's nodes are summed all at once
+// (elp82b::SegmentSums, at truncation_radians): the main problem's terms at
+// each node, the other series through their Chebyshev coefficients over the
+// segment; within 1 mm of elp2000_82b at the nodes.
 class Track {
  public:
   explicit Track(Series series = Series::interpolated);
@@ -93,6 +97,7 @@ class Track {
 
   Series series_;
   chebyshev::Basis basis_;  // the polynomials at the nodes, once for the track
+  elp82b::SegmentSums sums_;
   std::array<chebyshev::Segment, 2> segments_{};
   std::array<bool, 2> filled_{};
   int newest_ = 0;
@@ -135,8 +140,9 @@ struct MoonPlace {
 //     geometric geocentric position from eraEpv00, less the observer's), the
 //     illuminated fraction, the magnitude and the semidiameter as below.
 // eraEpv00 is taken at TT as TDB; its Earth is within a few km of DE405's. It
-// costs 40 microseconds a call, most of this function's time: the shared chain's
-// tracks of the Earth do the same for less.
+// costs 40 microseconds a call, most of this function's time: the reference
+// that Ephemeris, which takes the same from the precise theory's tracks, is
+// held to.
 // Undefined for a geometric position at or inside the observer.
 MoonPlace apparent_place_of_date(const State& geometric, double tt,
                                  const Observer* observer = nullptr);
@@ -145,6 +151,39 @@ MoonPlace apparent_place_of_date(const State& geometric, double tt,
 // taken as UT), the geometric state from `moon`: TT = UT + Delta T
 // (astro/delta_t.h).
 MoonPlace apparent_place_at_ut(Track& moon, double julian_day_ut);
+
+// The Moon's apparent place day after day, as apparent_place_of_date forms it
+// but with what it takes besides the Moon from the precise theory's chain
+// (astro/precise.h, astro/precise_tracks.h) on its segments: the Earth's
+// heliocentric position and velocity from VSOP87 (32 days, 18 nodes), the
+// Sun's barycentric velocity (256 days, 16 nodes), which together give the
+// Earth's barycentric velocity, and the IAU 2000B nutation (40 days, 32
+// nodes), with the IAU 2006 precession of ERFA's eraPfw06 and the matrix of
+// eraFw2m (the one eraPn06 forms). Against apparent_place_of_date with the
+// same state, within 0.2 mas and a few metres (the test holds it). One object
+// per thread: it keeps the segments of the days it was asked; separate objects
+// may be used on separate threads at once. Undefined outside
+// precise::covers().
+class Ephemeris {
+ public:
+  explicit Ephemeris(Series series = Series::interpolated);
+
+  // The place at the instant `julian_day_ut` (days, UT1 taken as UT) from the
+  // Earth's centre, the Moon from this object's track: TT = UT + Delta T.
+  MoonPlace place_at_ut(double julian_day_ut);
+  // The place at `tt` (days, TT), from `observer` if not null, the Moon from
+  // this object's track, or from `geometric`.
+  MoonPlace place_of_date(double tt, const Observer* observer = nullptr);
+  MoonPlace place_of_date(const State& geometric, double tt, const Observer* observer = nullptr);
+
+  Track& track() { return moon_; }
+
+ private:
+  Track moon_;
+  precise::detail::Track earth_;
+  precise::detail::Track sun_velocity_;
+  precise::detail::Track nutation_;
+};
 
 // The phase angle i, degrees 0..180, from the elongation psi (degrees, 0..180,
 // the angle Sun-observer-Moon) and the distances from the observer to the Sun,

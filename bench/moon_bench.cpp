@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What a day of the Moon costs, over consecutive days from 2000 January 1 as a
-// run of the program asks them: libnova's ELP 2000-82B at the nodes of each
-// 32-day Chebyshev segment spread over the segment's days, plus each day's
-// light time, aberration and nutation (astro/moon.h); and one call of the
-// theory itself, at the program's truncation and with every term.
+// run of the program asks them: the ELP 2000-82B series summed at the nodes of
+// each 32-day Chebyshev segment, spread over the segment's days, plus each
+// day's light time, aberration and precession-nutation from the precise
+// theory's tracks (astro/moon.h's Ephemeris, the program's); the same with
+// ERFA's Earth and nutation at every instant (the reference); and one sum of
+// the theory at an instant, at the program's truncation and with every term.
 #include <benchmark/benchmark.h>
 
 #include "astro/calendar.h"
@@ -11,14 +13,15 @@
 
 namespace {
 
+const double start = astro::julian_day(0, 0, 0, 0, 1, 1, 2000, 0);
+constexpr double span = 100000;  // days, then from the start again
+
 void BM_MoonPlace(benchmark::State& state) {
-  const double start = astro::julian_day(0, 0, 0, 0, 1, 1, 2000, 0);
   const double step = static_cast<double>(state.range(0));  // days
-  constexpr double span = 100000;                           // days, then from the start again
-  astro::moon::Track track;
+  astro::moon::Ephemeris moon;
   double jd = start;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(astro::moon::apparent_place_at_ut(track, jd));
+    benchmark::DoNotOptimize(moon.place_at_ut(jd));
     jd += step;
     if (jd >= start + span) {
       jd = start;
@@ -30,6 +33,22 @@ void BM_MoonPlace(benchmark::State& state) {
 // One day apart, as a run of the program; and 10 days apart, where each
 // segment serves fewer days.
 BENCHMARK(BM_MoonPlace)->Arg(1)->Arg(10)->ArgName("step")->MinTime(2.0);
+
+// The same days with ERFA's Earth (eraEpv00) and nutation (eraNut00b) at
+// every instant.
+void BM_MoonPlaceErfa(benchmark::State& state) {
+  astro::moon::Track track;
+  double jd = start;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(astro::moon::apparent_place_at_ut(track, jd));
+    jd += 1;
+    if (jd >= start + span) {
+      jd = start;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MoonPlaceErfa);
 
 // The theory's share of a day: the track's state, one day apart.
 void BM_MoonTrack(benchmark::State& state) {
@@ -43,23 +62,37 @@ void BM_MoonTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_MoonTrack)->MinTime(2.0);
 
-// The reductions alone, the geometric state given: eraEpv00's Earth at every
-// instant is most of it.
+// The reductions alone, the geometric state given, one day apart: from the
+// precise theory's tracks (the program's), and with ERFA's Earth and nutation
+// at every instant, where eraEpv00 is most of it.
 void BM_MoonReductions(benchmark::State& state) {
+  astro::moon::Ephemeris moon;
+  const double tt = 2451545.0;
+  const astro::moon::State geometric = moon.track().at(tt);
+  double offset = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(moon.place_of_date(geometric, tt + offset));
+    offset += 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MoonReductions);
+
+void BM_MoonReductionsErfa(benchmark::State& state) {
   astro::moon::Track track;
   const double tt = 2451545.0;
   const astro::moon::State geometric = track.at(tt);
   double offset = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(astro::moon::apparent_place_of_date(geometric, tt + offset));
-    offset += 1e-3;
+    offset += 1;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MoonReductions);
+BENCHMARK(BM_MoonReductionsErfa);
 
-// One call of the theory: at the program's truncation (state.range(0) == 1)
-// and with every term (0).
+// One sum of the theory at an instant, term after term (the reference): at
+// the program's truncation (state.range(0) == 1) and with every term (0).
 void BM_Elp2000_82b(benchmark::State& state) {
   const double truncation = state.range(0) != 0 ? astro::moon::truncation_radians : 0.0;
   double tt = 2451545.0;
