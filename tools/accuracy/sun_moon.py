@@ -3,11 +3,17 @@
 """How far tarvo's Sun and Moon (-t precise -p sun, -p moon) are from JPL's DE405.
 
   /usr/bin/python3 tools/accuracy/sun_moon.py [--tarvo build/app/tarvo]
+      [--delta-t build/tools/tarvo-delta-t]
 
 Runs the program itself (its CSV rows) and holds them against DE405 read by
 Skyfield (Debian: python3-skyfield, python3-jplephem, casacore-data-jpl-de405,
-converted once by tools/accuracy/de405.py), each instant taken as UT1 with
-Skyfield's own Delta T:
+converted once by tools/accuracy/de405.py), at the program's own time scales:
+each row's instant (UT) plus the Delta T the program adds to it
+(tools/delta_t.cpp, tarvo-delta-t) is the TT Skyfield is given, and the same
+Delta T its UT1, so that neither the theory's TT nor the Earth's rotation under
+the site differs from the program's (after 2019 Skyfield's own Delta T is a
+prediction seconds away from the program's, some 0.55" of the Moon's motion a
+second):
 
   * the apparent place of date (Skyfield's apparent(), radec(epoch="date")),
     geocentric and from Bucharest (WGS84), every 37 days over 1960-2059: the
@@ -18,6 +24,8 @@ Skyfield's own Delta T:
     definitions: the Sun's centre at -34' less 959.63"/r, the Moon's at -34'
     less asin(1737.4 km / its topocentric distance), the twilights at -6, -12,
     -18 degrees; the largest time difference (seconds) of matched events.
+    Skyfield's Delta T there is the program's, held at its value of mid-2025
+    (it moves by a fraction of a second over the year).
 Prints a Markdown section for docs/accuracy.md.
 """
 import argparse
@@ -34,6 +42,7 @@ from skyfield.searchlib import find_discrete
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import de405  # noqa: E402
+import eras  # noqa: E402
 
 KM_PER_AU = 149597870.7
 SITES = {"Bucharest": (44.43, 26.10, 80.0), "Tromso": (69.65, 18.96, 0.0)}
@@ -56,12 +65,22 @@ def separation(ra1, dec1, ra2, dec2):
     return np.degrees(np.arccos(np.clip(c, -1, 1))) * 3600
 
 
-def places(sky, tarvo, body):
+def at_program_time(sky, delta_t_tool, jd_ut):
+    """Skyfield's instants at the program's TT = UT + Delta T, with that Delta T."""
+    delta_t = eras.tarvo_delta_t(delta_t_tool, jd_ut)
+    t = sky.ts.tt_jd(jd_ut + delta_t / 86400.0)
+    # Skyfield's UT1 (the Earth's rotation under the site) is TT less its
+    # delta_t, which it computes only when first asked.
+    t.delta_t = delta_t
+    return t
+
+
+def places(sky, tarvo, delta_t_tool, body):
     lat, lon, height = SITES["Bucharest"]
     rows = tarvo_rows(tarvo, ["-p", body, "-d", "1960-01-01", "-s", "37", "-u", "2059-12-31",
                               f"--site={lat},{lon},{height}"])
     jd = np.array([float(r["julian_day"]) for r in rows])
-    t = sky.ts.ut1_jd(jd)
+    t = at_program_time(sky, delta_t_tool, jd)
     target = sky.eph[NAIF[body]]
     geo = sky.earth.at(t).observe(target).apparent()
     g_ra, g_dec, g_dist = geo.radec(epoch="date")
@@ -75,15 +94,15 @@ def places(sky, tarvo, body):
     seen = separation(column("topocentric_right_ascension_h"),
                       column("topocentric_declination_deg"), t_ra.hours, t_dec.degrees)
     distance = np.abs(column("distance_au") - g_dist.au) * KM_PER_AU
-    # Up to 2019 Skyfield's Delta T is the measured one; after it, its
-    # prediction, which parts from the program's polynomials by seconds (the
-    # Moon moves 0.55" a second).
+    # Up to 2019 Delta T is measured; after it, the program's polynomials
+    # predict it (both sides take the program's).
     measured = jd < 2458849.5
     return [(span, len(geocentric[m]), geocentric[m].max(), distance[m].max(), seen[m].max())
             for span, m in (("1960-2019", measured), ("2020-2059", ~measured))]
 
 
 def events(sky, tarvo, body, site_name):
+    sky = sky.at_2025
     lat, lon, height = SITES[site_name]
     rows = tarvo_rows(tarvo, ["-p", body, "-d", "2025-01-01", "-u", "2025-12-31",
                               f"--site={lat},{lon},{height}", "--rise-set"])
@@ -143,6 +162,7 @@ def _ut_jd(y, mo, d, hh, mm, ss):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tarvo", default="build/app/tarvo")
+    parser.add_argument("--delta-t", default="build/tools/tarvo-delta-t")
     parser.add_argument("--spk", type=pathlib.Path, default=de405.default_cache())
     args = parser.parse_args()
 
@@ -152,11 +172,18 @@ def main():
     sky.ts = load.timescale()
     sky.eph = load_file(str(de405.ensure(args.spk)))
     sky.earth = sky.eph[399]
+    # For the events of 2025: a time scale whose Delta T is the program's at
+    # mid-2025.
+    sky.at_2025 = Sky()
+    sky.at_2025.ts = load.timescale(
+        delta_t=float(eras.tarvo_delta_t(args.delta_t, np.array([2460857.5]))[0]))
+    sky.at_2025.eph = sky.eph
+    sky.at_2025.earth = sky.earth
     print("| body | years | instants | geocentric, largest | distance, largest |"
           " from Bucharest, largest |")
     print("|---|---|---|---|---|---|")
     for body in ("sun", "moon"):
-        for span, count, geo, km, seen in places(sky, args.tarvo, body):
+        for span, count, geo, km, seen in places(sky, args.tarvo, args.delta_t, body):
             print(f"| {body} | {span} | {count} | {geo:.3f}\" | {km:.3f} km | {seen:.3f}\" |")
     print()
     print("| body | site | events of 2025 matched | largest time difference |")
