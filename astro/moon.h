@@ -81,7 +81,7 @@ inline constexpr int segment_nodes = 32;
 // without waiting for each other. A segment's nodes are summed all at once
 // (elp82b::SegmentSums, at truncation_radians): the main problem's terms at
 // each node, the other series through their Chebyshev coefficients over the
-// segment; within 1 mm of elp2000_82b at the nodes.
+// segment; within 3 cm of elp2000_82b at the nodes.
 class Track {
  public:
   explicit Track(Series series = Series::interpolated);

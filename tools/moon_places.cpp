@@ -15,7 +15,9 @@
 // right ascension (hours) and declination (degrees) of date, the distance (km),
 // the phase angle (degrees), the illuminated fraction, the magnitude and the
 // semidiameter (degrees), from the observer if one was given, else from the
-// Earth's centre. --direct takes the theory at every instant instead of its
+// Earth's centre, as the program reduces them (astro::moon::Ephemeris: the
+// Earth and the nutation from the precise theory's tracks). --direct takes the
+// theory, the Earth and the nutation at every instant instead of their
 // segments. --truncation writes only the instant and the theory's position at
 // that truncation, and the microseconds one call took, on average, at the end
 // on standard error.
@@ -59,8 +61,10 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  astro::moon::Track track(direct ? astro::moon::Series::direct
-                                  : astro::moon::Series::interpolated);
+  // The program's Moon: its track and the precise chain's tracks for the
+  // reductions (astro::moon::Ephemeris).
+  astro::moon::Ephemeris moon(direct ? astro::moon::Series::direct
+                                     : astro::moon::Series::interpolated);
   std::string line;
   double calls = 0;
   std::chrono::duration<double, std::micro> spent{0};
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     } else {
-      state = track.at(tt);
+      state = moon.track().at(tt);
     }
     astro::moon::Observer observer{};
     bool sited = true;
@@ -98,8 +102,7 @@ int main(int argc, char** argv) {
                           &observer.velocity[0], &observer.velocity[1], &observer.velocity[2]}) {
       sited = sited && static_cast<bool>(fields >> *value);
     }
-    const astro::moon::MoonPlace place =
-        astro::moon::apparent_place_of_date(state, tt, sited ? &observer : nullptr);
+    const astro::moon::MoonPlace place = moon.place_of_date(state, tt, sited ? &observer : nullptr);
     std::printf("%.9f %.6f %.6f %.6f %.6f %.6f %.6f %.12f %.11f %.6f %.6f %.8f %.4f %.9f\n", tt,
                 state.position[0], state.position[1], state.position[2], state.velocity[0],
                 state.velocity[1], state.velocity[2], place.right_ascension, place.declination,

@@ -199,8 +199,8 @@ TEST(MoonInterpolation, ConsecutiveDaysFitOneSegmentPerSegmentLength) {
   EXPECT_EQ(track.fits(), 10);
 }
 
-// libnova keeps static state while it sums: two tracks fitting their segments
-// at once must give what one alone gives, bit for bit.
+// Two tracks fitting their segments at once (their sums' plans shared) must
+// give what one alone gives, bit for bit.
 TEST(MoonThreads, SeparateTracksAtOnceGiveTheSameStatesAsOneAlone) {
   constexpr int instants = 96;  // three segments each
   const double first = j2000 - 5000.3;
@@ -237,6 +237,125 @@ TEST(MoonTime, PlaceAtUtIsThePlaceAtUtPlusDeltaT) {
   EXPECT_EQ(from_ut.right_ascension, from_tt.right_ascension);
   EXPECT_EQ(from_ut.declination, from_tt.declination);
   EXPECT_EQ(from_ut.distance_km, from_tt.distance_km);
+}
+
+// The program's reductions (Ephemeris: the Earth, the Sun's velocity and the
+// nutation from the precise chain's tracks) fed with DE405's geometric state,
+// held to Skyfield as tightly as the reference reductions above.
+TEST(MoonDe405, TracksReductionsGiveSkyfieldsApparentPlaceFromDe405sGeometry) {
+  astro::moon::Ephemeris moon;
+  for (const De405Row& row : de405_rows) {
+    const State geometric{row.position, row.velocity};
+    const MoonPlace centre = moon.place_of_date(geometric, row.tt);
+    EXPECT_LT(separation_arcseconds(centre.right_ascension, centre.declination, row.ra, row.dec),
+              0.005)
+        << row.tt;
+    EXPECT_NEAR(centre.distance_km, row.distance_km, 0.001) << row.tt;
+    EXPECT_NEAR(centre.phase_angle, row.phase_angle, 1e-4) << row.tt;
+    const Observer site = site_of(row);
+    const MoonPlace sited = moon.place_of_date(geometric, row.tt, &site);
+    EXPECT_LT(
+        separation_arcseconds(sited.right_ascension, sited.declination, row.site_ra, row.site_dec),
+        0.005)
+        << row.tt;
+    EXPECT_NEAR(sited.distance_km, row.site_distance_km, 0.001) << row.tt;
+    EXPECT_NEAR(sited.phase_angle, row.site_phase_angle, 1e-4) << row.tt;
+  }
+}
+
+// The program's whole Moon, its track and its reductions, from the Earth's
+// centre and from the site: within the theory's accuracy of DE405.
+TEST(MoonDe405, ProgramsPlaceWithinTheTheorysAccuracy) {
+  astro::moon::Ephemeris moon;
+  for (const De405Row& row : de405_rows) {
+    const MoonPlace centre = moon.place_of_date(row.tt);
+    EXPECT_LT(separation_arcseconds(centre.right_ascension, centre.declination, row.ra, row.dec),
+              theory_arcseconds)
+        << row.tt;
+    EXPECT_NEAR(centre.distance_km, row.distance_km, theory_km) << row.tt;
+    const Observer site = site_of(row);
+    const MoonPlace sited = moon.place_of_date(row.tt, &site);
+    EXPECT_LT(
+        separation_arcseconds(sited.right_ascension, sited.declination, row.site_ra, row.site_dec),
+        theory_arcseconds)
+        << row.tt;
+    EXPECT_NEAR(sited.distance_km, row.site_distance_km, theory_km) << row.tt;
+  }
+}
+
+// The tracks' reductions against ERFA's at every instant (eraEpv00's Earth,
+// eraNut00b), the same geometric state, over eraEpv00's years 1900-2100, from
+// the centre and from a site: the Earth's velocity of VSOP87 against
+// eraEpv00's moves the aberration by microarcseconds, the Sun's direction the
+// phase angle by up to 0.04".
+TEST(MoonEphemeris, TracksReductionsStayWithinAMilliarcsecondOfErfas) {
+  astro::moon::Ephemeris moon;
+  Track track;
+  const Observer site{{3000.0, -4000.0, 3500.0}, {29000.0, 22000.0, 0.0}};
+  double worst = 0;
+  for (double tt = 2415020.5; tt < 2488069.5; tt += 73.05) {
+    const State geometric = track.at(tt);
+    for (const Observer* observer : {static_cast<const Observer*>(nullptr), &site}) {
+      const MoonPlace ours = moon.place_of_date(geometric, tt, observer);
+      const MoonPlace erfa = astro::moon::apparent_place_of_date(geometric, tt, observer);
+      const double off = separation_arcseconds(ours.right_ascension, ours.declination,
+                                               erfa.right_ascension, erfa.declination);
+      worst = std::fmax(worst, off);
+      EXPECT_LT(off, 0.001) << tt;
+      EXPECT_NEAR(ours.distance_km, erfa.distance_km, 0.001) << tt;
+      EXPECT_NEAR(ours.phase_angle, erfa.phase_angle, 2e-5) << tt;
+    }
+  }
+  RecordProperty("worst_arcseconds", std::to_string(worst));
+}
+
+// The program's Moon as it was when libnova summed ELP 2000-82B at every node
+// and ERFA gave the Earth and the nutation at every instant: `tarvo -t precise
+// -p moon -d 1000-01-01 -s 97 -u 2999-12-31 --csv`, every 500th row and the
+// last. The series summed here and the tracks' reductions keep those places
+// within 0.02 mas and 12 cm over the theory's years (0.013 mas and 3 cm over
+// 1960-2059); the phase angle moves by up to 0.9" far from J2000, where
+// eraEpv00's Sun, fitted to 1900-2100, drifts from VSOP87's.
+struct RecordedPlace {
+  double julian_day_ut;
+  double right_ascension;  // hours
+  double declination;      // degrees
+  double phase_angle;      // degrees
+  double distance;         // AU
+};
+
+const std::vector<RecordedPlace> recorded_places = {
+    {2086307.5, 12.722853462027365, -3.241148270498636, 85.28070791888466, 0.002627281612918858},  // 1000-01-01
+    {2134807.5, 15.822235813429524, -25.325474870442644, 146.22523665482555, 0.002701691333332185},  // 1132-10-14
+    {2183307.5, 19.594456322428854, -21.552978295314237, 19.423508016643318, 0.0026787931166724617},  // 1265-07-28
+    {2231807.5, 22.79385441304922, -2.0884512768239905, 104.40459118207369, 0.002584289762864596},  // 1398-05-11
+    {2280307.5, 2.6403543655782094, 12.746172320646476, 121.09427836851081, 0.0025044632844746307},  // 1531-02-22
+    {2328797.5, 21.650942661878037, -13.93749382906099, 111.38018872417088, 0.002664307870247397},  // 1663-12-06
+    {2377296.5, 0.5024083192064747, -2.198935824788532, 11.40959324654362, 0.00254271744099985},  // 1796-09-18
+    {2425794.5, 2.0610832016800584, 10.910291794674206, 112.81513102835618, 0.0024978385350448973},  // 1929-07-02
+    {2474294.5, 6.406704095571718, 28.538757577996485, 109.72847920277998, 0.002463839051128165},  // 2062-04-15
+    {2522793.5, 9.509047759682664, 13.872068242323508, 13.454437668376054, 0.002415035691784462},  // 2195-01-27
+    {2571291.5, 11.326460905463438, -1.2961354126449016, 124.3107285057774, 0.0025466418785856978},  // 2327-11-10
+    {2619791.5, 15.020508429703616, -15.922536701861997, 103.39484745094938, 0.002627914054823164},  // 2460-08-23
+    {2668290.5, 17.655902848236877, -18.31883706182773, 10.070148436076682, 0.002697303138454329},  // 2593-06-06
+    {2716788.5, 19.608781701007427, -20.744259528566314, 113.61067793379213, 0.0027045180744339143},  // 2726-03-20
+    {2765288.5, 23.021473420504705, -11.889862476746611, 118.2512078401813, 0.0026788988422146876},  // 2859-01-01
+    {2813787.5, 1.534657651674025, 9.729584741826374, 2.8252994281182917, 0.00255409634121828},  // 2991-10-15
+    {2816697.5, 14.284477573462938, -14.663542269942395, 153.39255508072023, 0.002652593642320641},  // 2999-10-03
+};
+
+TEST(MoonRecorded, PlacesStayWhereLibnovasSumsPutThem) {
+  astro::moon::Ephemeris moon;
+  for (const RecordedPlace& row : recorded_places) {
+    const MoonPlace place = moon.place_at_ut(row.julian_day_ut);
+    EXPECT_LT(separation_arcseconds(place.right_ascension, place.declination, row.right_ascension,
+                                    row.declination),
+              1e-4)
+        << row.julian_day_ut;
+    EXPECT_NEAR(place.geocentric_distance * 149597870.7, row.distance * 149597870.7, 0.002)
+        << row.julian_day_ut;
+    EXPECT_NEAR(place.phase_angle, row.phase_angle, 5e-4) << row.julian_day_ut;
+  }
 }
 
 // Phase angle from the elongation, Meeus eq. 48.3. The first row is Meeus's
