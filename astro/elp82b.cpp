@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "astro/elp82b.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -22,17 +24,43 @@ std::array<double, 3> geocentric(double tt, double truncation) {
   return detail::geocentric_from(tables, tt, truncation);
 }
 
+namespace {
+
+// The largest multiplier of a Delaunay argument in the main problem (10, of D):
+// each node's powers e^(i n X) run over -most_multiple .. +most_multiple.
+constexpr int most_multiple = 12;
+constexpr int multiples = 2 * most_multiple + 1;
+
+// A main-problem term as a node's sum takes it: where its four factors
+// e^(i m X) lie among the node's powers, and its amplitude.
+struct PackedTerm {
+  std::array<std::uint8_t, 4> at;  // m + most_multiple, for D, l', l, F
+  double amplitude;                // arcseconds or km
+};
+
+}  // namespace
+
 // What summing the series over segments of one length and node count needs,
 // made once for each (truncation, length, count) and shared by the threads:
-// how many terms of the main problem the truncation keeps, and the plan of
-// the other series' sums over a segment.
+// the terms of the main problem the truncation keeps, and the plan of the
+// other series' sums over a segment.
 class SegmentPlan {
  public:
   SegmentPlan(double truncation, double length, int count)
       : truncation_(truncation), length_(length), count_(count) {
     for (int c = 0; c < 3; ++c) {
       const auto coordinate = static_cast<std::size_t>(c);
-      main_counts_[coordinate] = kept(tables.main[coordinate], c, truncation);
+      const std::span<const MainTerm> main = tables.main[coordinate];
+      const std::size_t count_kept = kept(main, c, truncation);
+      for (std::size_t j = 0; j < count_kept; ++j) {
+        PackedTerm packed{{}, main[j].amplitude};
+        for (std::size_t i = 0; i < 4; ++i) {
+          const int m = main[j].multipliers[i];
+          if (std::abs(m) > most_multiple) std::abort();  // tables this program cannot sum
+          packed.at[i] = static_cast<std::uint8_t>(m + most_multiple);
+        }
+        main_[coordinate].push_back(packed);
+      }
     }
     // The other series as cosine series in days from J2000: sin x = cos(x - pi / 2).
     std::vector<std::vector<cosine_series::Term>> series;
@@ -59,13 +87,13 @@ class SegmentPlan {
   const std::shared_ptr<const cosine_series::Plan>& others() const { return others_; }
   double length() const { return length_; }
   int count() const { return count_; }
-  std::size_t main_count(std::size_t coordinate) const { return main_counts_[coordinate]; }
+  const std::vector<PackedTerm>& main(std::size_t coordinate) const { return main_[coordinate]; }
 
  private:
   double truncation_;
   double length_;
   int count_;
-  std::array<std::size_t, 3> main_counts_{};
+  std::array<std::vector<PackedTerm>, 3> main_;
   std::shared_ptr<const cosine_series::Plan> others_;
 };
 
@@ -91,6 +119,58 @@ SegmentSums::~SegmentSums() = default;
 SegmentSums::SegmentSums(SegmentSums&&) noexcept = default;
 SegmentSums& SegmentSums::operator=(SegmentSums&&) noexcept = default;
 
+namespace {
+
+// The powers e^(i n X), n = -most_multiple .. +most_multiple, of each of the
+// four Delaunay arguments at one node: the cosines and sines of X from the C
+// library, the powers by multiplication (within a few units of 1e-16 of
+// e^(i n X) at n = 10), the negative ones conjugate.
+struct Powers {
+  std::array<std::array<double, multiples>, 4> cosine;
+  std::array<std::array<double, multiples>, 4> sine;
+};
+
+void powers_of(const std::array<double, 4>& arguments, Powers& e) {
+  for (std::size_t j = 0; j < 4; ++j) {
+    auto& c = e.cosine[j];
+    auto& s = e.sine[j];
+    constexpr auto zero = static_cast<std::size_t>(most_multiple);
+    c[zero] = 1;
+    s[zero] = 0;
+    const double c1 = std::cos(arguments[j]);
+    const double s1 = std::sin(arguments[j]);
+    for (std::size_t n = 1; n <= zero; ++n) {
+      c[zero + n] = c[zero + n - 1] * c1 - s[zero + n - 1] * s1;
+      s[zero + n] = s[zero + n - 1] * c1 + c[zero + n - 1] * s1;
+      c[zero - n] = c[zero + n];
+      s[zero - n] = -s[zero + n];
+    }
+  }
+}
+
+// The sum of A sin(m . X) (Sine) or A cos(m . X) of `terms` at a node, each
+// e^(i m . X) the product of its four factors, taken in two pairs; four
+// partial sums, of the terms j modulo 4, added last, so that the additions do
+// not wait for one another.
+template <bool Sine>
+double main_sum(const std::vector<PackedTerm>& terms, const Powers& e) {
+  std::array<double, 4> partial{};
+  const std::size_t count = terms.size();
+  for (std::size_t j = 0; j < count; ++j) {
+    const PackedTerm& term = terms[j];
+    const double c0 = e.cosine[0][term.at[0]], s0 = e.sine[0][term.at[0]];
+    const double c1 = e.cosine[1][term.at[1]], s1 = e.sine[1][term.at[1]];
+    const double c2 = e.cosine[2][term.at[2]], s2 = e.sine[2][term.at[2]];
+    const double c3 = e.cosine[3][term.at[3]], s3 = e.sine[3][term.at[3]];
+    const double ca = c0 * c1 - s0 * s1, sa = s0 * c1 + c0 * s1;
+    const double cb = c2 * c3 - s2 * s3, sb = s2 * c3 + c2 * s3;
+    partial[j % 4] += term.amplitude * (Sine ? sa * cb + ca * sb : ca * cb - sa * sb);
+  }
+  return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
+}  // namespace
+
 void SegmentSums::at_nodes(std::int64_t index, std::array<double, 3>* positions) {
   const int count = plan_->count();
   const double length = plan_->length();
@@ -98,18 +178,8 @@ void SegmentSums::at_nodes(std::int64_t index, std::array<double, 3>* positions)
   std::array<double, chebyshev::max_nodes * series> others{};
   others_.at_nodes(index, others.data());
 
-  std::size_t main_total = 0;
-  for (std::size_t c = 0; c < 3; ++c) main_total += plan_->main_count(c);
-  // The main problem's angles at a node, then their cosines and sines.
-  thread_local std::vector<double> angles;
-  thread_local std::vector<double> phases;
-  angles.resize(main_total);
-  phases.resize(2 * main_total);
-  const auto phase = cosine_series::detail::vector_kernels_available()
-                         ? cosine_series::detail::phase_vector
-                         : cosine_series::detail::phase;
-
   const double centre = (static_cast<double>(index) + 0.5) * length;  // days from J2000
+  Powers e;
   for (int k = 0; k < count; ++k) {
     const double days = centre + length / 2 * chebyshev::node(k, count);
     std::array<double, 5> t{};
@@ -118,27 +188,12 @@ void SegmentSums::at_nodes(std::int64_t index, std::array<double, 3>* positions)
     t[2] = t[1] * t[1];
     t[3] = t[2] * t[1];
     t[4] = t[3] * t[1];
-    const std::array<double, 4> arguments = detail::delaunay_arguments(t);
-    std::size_t at = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      const std::span<const MainTerm> main = tables.main[c];
-      for (std::size_t j = 0; j < plan_->main_count(c); ++j) {
-        const auto& m = main[j].multipliers;
-        angles[at++] =
-            m[0] * arguments[0] + m[1] * arguments[1] + m[2] * arguments[2] + m[3] * arguments[3];
-      }
-    }
-    phase(angles.data(), main_total, phases.data());
+    powers_of(detail::delaunay_arguments(t), e);
     std::array<double, 3> sums{};
-    at = 0;
     for (std::size_t c = 0; c < 3; ++c) {
-      const std::span<const MainTerm> main = tables.main[c];
       // Sines in longitude and latitude, cosines in distance.
-      const std::size_t which = c == static_cast<std::size_t>(distance) ? 0 : 1;
-      double sum = 0;
-      for (std::size_t j = 0; j < plan_->main_count(c); ++j, ++at) {
-        sum += main[j].amplitude * phases[2 * at + which];
-      }
+      const double sum = c == static_cast<std::size_t>(distance) ? main_sum<false>(plan_->main(c), e)
+                                                                 : main_sum<true>(plan_->main(c), e);
       const double* row = others.data() + static_cast<std::size_t>(k) * series + c * 3;
       sums[c] = sum + row[0] + row[1] * t[1] + row[2] * t[2];
     }

@@ -67,10 +67,11 @@ std::array<double, 3> elp2000_82b(double tt, double truncation) {
   return onto_icrs(elp82b::geocentric(tt, truncation));
 }
 
-Track::Track(Series series)
+Track::Track(Series series, double truncation)
     : series_(series),
+      truncation_(truncation),
       basis_(chebyshev::basis(segment_nodes)),
-      sums_(truncation_radians, segment_days, segment_nodes) {}
+      sums_(truncation, segment_days, segment_nodes) {}
 
 const chebyshev::Segment& Track::segment_for(double tt) {
   const double index = std::floor((tt - j2000) / segment_days);
@@ -107,9 +108,9 @@ State Track::at(double tt) {
   State state{};
   if (series_ == Series::direct) {
     constexpr double step = 0.01;  // days
-    state.position = elp2000_82b(tt);
-    const Vector before = elp2000_82b(tt - step);
-    const Vector after = elp2000_82b(tt + step);
+    state.position = elp2000_82b(tt, truncation_);
+    const Vector before = elp2000_82b(tt - step, truncation_);
+    const Vector after = elp2000_82b(tt + step, truncation_);
     for (std::size_t c = 0; c < 3; ++c) {
       state.velocity[c] = (after[c] - before[c]) / (2 * step);
     }
@@ -242,8 +243,8 @@ precise::Series precise_series(Series series) {
 // The Earth's track as the planets' (32 days, 18 nodes), the Sun's velocity
 // on 256 days of 16 nodes and the nutation on 40 days of 32, as
 // precise::Ephemeris keeps them.
-Ephemeris::Ephemeris(Series series)
-    : moon_(series),
+Ephemeris::Ephemeris(Series series, double truncation)
+    : moon_(series, truncation),
       earth_(precise::detail::heliocentric_sampler(0, precise::spacing(3).earth_days,
                                                    precise::spacing(3).earth_nodes),
              precise::spacing(3).earth_days, precise::spacing(3).earth_nodes,

@@ -21,17 +21,24 @@ struct State {
 };
 
 // The truncation of the series, radians. Against DE405 over 1960-2059, the
-// geometric geocentric place (tools/accuracy/moon.py, docs/accuracy.md):
-//   truncation  libnova call  largest separation  largest distance error
-//   0 (all)     2.3 ms        0.82"               0.12 km
-//   1e-8        192 us        0.86"               0.19 km
-//   3e-8        119 us        0.92"               0.43 km
-//   1e-7         92 us        1.17"               1.07 km
+// geometric geocentric place (tools/accuracy/moon.py, docs/accuracy.md), and
+// what the series cost: one sum at an instant, term after term (elp2000_82b;
+// libnova's own call took 2.3 ms, 192, 119 and 92 us), and a segment's 32
+// nodes summed at once, per day of the segment (bench/moon_bench.cpp,
+// BM_SegmentSumsPerDay, medians of runs on a shared machine):
+//   truncation  one sum  per day    largest separation  largest distance error
+//   0 (all)     852 us   9.5-12 us  0.82"               0.12 km
+//   1e-8         63 us   2.1-3.6 us 0.86"               0.19 km
+//   3e-8         38 us   1.7-2.8 us 0.92"               0.43 km
+//   1e-7         22 us   1.4-2.1 us 1.17"               1.07 km
 // ELP 2000-82B's own drift from the JPL ephemerides, which grows as the square
 // of the time from J2000 (2" by about 1880 and 2110, 105" in 1000 and 117" in
-// 2999 against DE431), is most of it from 3e-8 down: the terms left out cost a
-// tenth of an arcsecond and 0.3 km, the call a twentieth of the whole series.
-inline constexpr double truncation_radians = 3e-8;
+// 2999 against DE431), is most of it from 1e-8 down. With libnova called at
+// every node the program took 3e-8, a twentieth of the whole series' time;
+// summed at a segment's nodes at once, 1e-8 halves the distance error for
+// some 0.4 us a day more, and the whole series would cost four times as much
+// for 0.1 km.
+inline constexpr double truncation_radians = 1e-8;
 
 // The Moon's geocentric geometric position at `tt` (days, TT, taken as TDB:
 // they differ by 2 ms at most, 2 m of the Moon's motion), km, GCRS axes, from
@@ -79,12 +86,13 @@ inline constexpr int segment_nodes = 32;
 // keeps the two latest segments, so a light-time step back across a boundary
 // does not refit. Separate objects may be used on separate threads at once,
 // without waiting for each other. A segment's nodes are summed all at once
-// (elp82b::SegmentSums, at truncation_radians): the main problem's terms at
+// (elp82b::SegmentSums, at the track's truncation): the main problem's terms at
 // each node, the other series through their Chebyshev coefficients over the
 // segment; within 3 cm of elp2000_82b at the nodes.
 class Track {
  public:
-  explicit Track(Series series = Series::interpolated);
+  // truncation: radians, as elp2000_82b's.
+  explicit Track(Series series = Series::interpolated, double truncation = truncation_radians);
 
   // The state at `tt` (days, TT): see State and elp2000_82b. Direct: the
   // velocity is the central difference over +-0.01 day (within 0.1 km/day).
@@ -96,6 +104,7 @@ class Track {
   const chebyshev::Segment& segment_for(double tt);
 
   Series series_;
+  double truncation_;       // radians
   chebyshev::Basis basis_;  // the polynomials at the nodes, once for the track
   elp82b::SegmentSums sums_;
   std::array<chebyshev::Segment, 2> segments_{};
@@ -166,7 +175,9 @@ MoonPlace apparent_place_at_ut(Track& moon, double julian_day_ut);
 // precise::covers().
 class Ephemeris {
  public:
-  explicit Ephemeris(Series series = Series::interpolated);
+  // truncation: of the Moon's track, radians (Track).
+  explicit Ephemeris(Series series = Series::interpolated,
+                     double truncation = truncation_radians);
 
   // The place at the instant `julian_day_ut` (days, UT1 taken as UT) from the
   // Earth's centre, the Moon from this object's track: TT = UT + Delta T.

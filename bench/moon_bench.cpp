@@ -8,7 +8,11 @@
 // the theory at an instant, at the program's truncation and with every term.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
+
 #include "astro/calendar.h"
+#include "astro/elp82b.h"
 #include "astro/moon.h"
 
 namespace {
@@ -90,6 +94,24 @@ void BM_MoonReductionsErfa(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MoonReductionsErfa);
+
+// A segment's 32 nodes summed at once (elp82b::SegmentSums) at the
+// truncations of astro/moon.h's table, per day of the segment: what the choice
+// of truncation costs the track.
+void BM_SegmentSumsPerDay(benchmark::State& state) {
+  constexpr std::array<double, 4> truncations = {0, 1e-8, 3e-8, 1e-7};
+  const double truncation = truncations[static_cast<std::size_t>(state.range(0))];
+  astro::elp82b::SegmentSums sums(truncation, astro::moon::segment_days,
+                                  astro::moon::segment_nodes);
+  std::array<std::array<double, 3>, astro::moon::segment_nodes> positions{};
+  std::int64_t index = 0;
+  for (auto _ : state) {
+    sums.at_nodes(index++, positions.data());
+    benchmark::DoNotOptimize(positions);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(astro::moon::segment_days));
+}
+BENCHMARK(BM_SegmentSumsPerDay)->DenseRange(0, 3)->ArgName("truncation");
 
 // One sum of the theory at an instant, term after term (the reference): at
 // the program's truncation (state.range(0) == 1) and with every term (0).

@@ -82,9 +82,10 @@ Observer site_of(const De405Row& row) {
 
 // The theory's departure from DE405 over 1960-2059, as tools/accuracy/moon.py
 // measures it every 1.7 days on the program's segments: every place within
-// 1.02" and 0.45 km of DE405 (docs/accuracy.md), the issue's goal 2" and 2 km.
-constexpr double theory_arcseconds = 1.1;
-constexpr double theory_km = 0.5;
+// 0.88" and 0.21 km of DE405 (docs/accuracy.md; 1.02" and 0.45 km at the
+// truncation 3e-8 the program took before), the goal 2" and 2 km.
+constexpr double theory_arcseconds = 0.95;
+constexpr double theory_km = 0.25;
 
 TEST(MoonDe405, GeometricPositionWithinTheTheorysAccuracy) {
   Track track;
@@ -309,13 +310,14 @@ TEST(MoonEphemeris, TracksReductionsStayWithinAMilliarcsecondOfErfas) {
   RecordProperty("worst_arcseconds", std::to_string(worst));
 }
 
-// The program's Moon as it was when libnova summed ELP 2000-82B at every node
-// and ERFA gave the Earth and the nutation at every instant: `tarvo -t precise
-// -p moon -d 1000-01-01 -s 97 -u 2999-12-31 --csv`, every 500th row and the
-// last. The series summed here and the tracks' reductions keep those places
-// within 0.02 mas and 12 cm over the theory's years (0.013 mas and 3 cm over
-// 1960-2059); the phase angle moves by up to 0.9" far from J2000, where
-// eraEpv00's Sun, fitted to 1900-2100, drifts from VSOP87's.
+// The program's Moon as it was when libnova summed ELP 2000-82B at every node,
+// at the truncation 3e-8, and ERFA gave the Earth and the nutation at every
+// instant: `tarvo -t precise -p moon -d 1000-01-01 -s 97 -u 2999-12-31 --csv`,
+// every 500th row and the last. At that truncation the series summed here and
+// the tracks' reductions keep those places within 0.02 mas and 12 cm over the
+// theory's years (0.013 mas and 3 cm over 1960-2059); the phase angle moves by
+// up to 0.9" far from J2000, where eraEpv00's Sun, fitted to 1900-2100, drifts
+// from VSOP87's.
 struct RecordedPlace {
   double julian_day_ut;
   double right_ascension;  // hours
@@ -323,6 +325,8 @@ struct RecordedPlace {
   double phase_angle;      // degrees
   double distance;         // AU
 };
+
+constexpr double libnova_truncation = 3e-8;  // radians, the program's then
 
 const std::vector<RecordedPlace> recorded_places = {
     {2086307.5, 12.722853462027365, -3.241148270498636, 85.28070791888466, 0.002627281612918858},  // 1000-01-01
@@ -345,7 +349,7 @@ const std::vector<RecordedPlace> recorded_places = {
 };
 
 TEST(MoonRecorded, PlacesStayWhereLibnovasSumsPutThem) {
-  astro::moon::Ephemeris moon;
+  astro::moon::Ephemeris moon(Series::interpolated, libnova_truncation);
   for (const RecordedPlace& row : recorded_places) {
     const MoonPlace place = moon.place_at_ut(row.julian_day_ut);
     EXPECT_LT(separation_arcseconds(place.right_ascension, place.declination, row.right_ascension,

@@ -15,7 +15,7 @@ DE405, read by Skyfield:
 
   * the geometric geocentric position, GCRS axes, of the program's Moon (its
     Chebyshev segments through ELP 2000-82B), and of the theory itself at
-    several truncations, with the microseconds one of libnova's calls takes;
+    several truncations, with the microseconds one sum at an instant takes;
   * the apparent place for the true equator and equinox of date (Skyfield's
     apparent() with epoch "date": light time, deflection, aberration, IAU 2006
     precession with IAU 2000A nutation), airless, and the light-time corrected
@@ -243,7 +243,9 @@ def section(tt, rows, truncations, swetest, args):
     text = [
         f"{HEADING}\n",
         f"Written by `/usr/bin/python3 tools/accuracy/moon.py` (the Moon of astro/moon.h: "
-        f"libnova's ELP 2000-82B on Chebyshev segments of {32} days; see the header).\n",
+        f"ELP 2000-82B, libnova's series summed by the program, on Chebyshev segments of "
+        f"{32} days, reduced with the precise theory's tracks of the Earth and the nutation; "
+        f"see the header).\n",
         f"{span}, {len(tt)} instants. The reference is DE405 read by Skyfield "
         f"{SKYFIELD_VERSION} (tools/accuracy/de405.py): the geocentric Moon, and its apparent "
         "place for the true equator and equinox of date (light time, deflection, annual "
@@ -269,11 +271,13 @@ def section(tt, rows, truncations, swetest, args):
     text.append(f"The geometric position's largest distance from DE405's, as a vector: "
                 f"{np.max(vector):.3f} km.\n")
     count, table = truncations
-    text.append(f"The theory itself (tarvo-moon-places --truncation, libnova called at every "
-                f"instant) at the truncations its precision argument takes, {count} instants "
-                f"over the same years; the time is one call's on this machine, the segments "
-                f"make one call a day:\n")
-    text.append("| truncation (rad) | one call (µs) | separation: median (″) | largest (″) "
+    text.append(f"The theory itself (tarvo-moon-places --truncation: the series summed term "
+                f"after term at every instant, libnova's ln_get_lunar_geo_posn to 1.5e-11 of "
+                f"the distance) at the truncations libnova's precision argument takes, {count} "
+                f"instants over the same years; the time is one such sum's on this machine "
+                f"(the program's segments sum their 32 nodes at once for far less, "
+                f"bench/moon_bench.cpp):\n")
+    text.append("| truncation (rad) | one sum (µs) | separation: median (″) | largest (″) "
                 "| distance: largest (km) |")
     text.append("|---:|---:|---:|---:|---:|")
     for truncation, micros, separation, distance in table:
@@ -307,7 +311,10 @@ def write_section(path, text):
     if at < 0:
         page = page.rstrip("\n") + "\n\n" + text if page else text
     else:
-        following = page.find("\n## ", at + len(HEADING))
+        # The section ends at the next heading, or at the marker of a section
+        # another tool writes, which goes before its heading.
+        ends = [page.find(mark, at + len(HEADING)) for mark in ("\n## ", "\n<!-- begin:")]
+        following = min((end for end in ends if end >= 0), default=-1)
         rest = page[following + 1:] if following >= 0 else ""
         page = page[:at] + text + ("\n" + rest if rest else "")
     path.write_text(page, encoding="utf-8")
