@@ -112,6 +112,76 @@ std::shared_ptr<const SegmentPlan> plan_for(double truncation, double length, in
 
 }  // namespace
 
+
+// The powers e^(i n X), n = -most_multiple .. +most_multiple, of each of the
+// four Delaunay arguments at each node of a segment, in blocks of eight nodes
+// side by side, so that a term's products run over a block's nodes together
+// and a block's powers (13 kB) stay in the first-level cache while every term
+// passes: the cosines and sines of X from the C library, the powers by
+// multiplication (within a few units of 1e-16 of e^(i n X) at n = 10), the
+// negative ones conjugate. Nodes past the count are left 0.
+struct Powers {
+  static constexpr std::size_t lanes = 8;
+  static constexpr std::size_t blocks = chebyshev::max_nodes / lanes;
+  using Row = std::array<double, lanes>;  // over a block's nodes
+  struct Block {
+    std::array<std::array<Row, multiples>, 4> cosine;
+    std::array<std::array<Row, multiples>, 4> sine;
+  };
+  std::array<Block, blocks> block;
+};
+
+namespace {
+
+void powers_at_node(const std::array<double, 4>& arguments, std::size_t k, Powers& e) {
+  Powers::Block& block = e.block[k / Powers::lanes];
+  const std::size_t lane = k % Powers::lanes;
+  for (std::size_t j = 0; j < 4; ++j) {
+    auto& c = block.cosine[j];
+    auto& s = block.sine[j];
+    constexpr auto zero = static_cast<std::size_t>(most_multiple);
+    c[zero][lane] = 1;
+    s[zero][lane] = 0;
+    const double c1 = std::cos(arguments[j]);
+    const double s1 = std::sin(arguments[j]);
+    for (std::size_t n = 1; n <= zero; ++n) {
+      c[zero + n][lane] = c[zero + n - 1][lane] * c1 - s[zero + n - 1][lane] * s1;
+      s[zero + n][lane] = s[zero + n - 1][lane] * c1 + c[zero + n - 1][lane] * s1;
+      c[zero - n][lane] = c[zero + n][lane];
+      s[zero - n][lane] = -s[zero + n][lane];
+    }
+  }
+}
+
+// sums[lane] = the sum of A sin(m . X) (Sine) or A cos(m . X) of `terms` at
+// the block's nodes, each e^(i m . X) the product of its four factors, taken
+// in two pairs; term after term, the block's nodes at once.
+template <bool Sine>
+void main_sums(const std::vector<PackedTerm>& terms, const Powers::Block& e, double* sums) {
+  constexpr std::size_t lanes = Powers::lanes;
+  for (std::size_t k = 0; k < lanes; ++k) sums[k] = 0;
+  for (const PackedTerm& term : terms) {
+    const double* c0 = e.cosine[0][term.at[0]].data();
+    const double* s0 = e.sine[0][term.at[0]].data();
+    const double* c1 = e.cosine[1][term.at[1]].data();
+    const double* s1 = e.sine[1][term.at[1]].data();
+    const double* c2 = e.cosine[2][term.at[2]].data();
+    const double* s2 = e.sine[2][term.at[2]].data();
+    const double* c3 = e.cosine[3][term.at[3]].data();
+    const double* s3 = e.sine[3][term.at[3]].data();
+    const double amplitude = term.amplitude;
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double ca = c0[k] * c1[k] - s0[k] * s1[k];
+      const double sa = s0[k] * c1[k] + c0[k] * s1[k];
+      const double cb = c2[k] * c3[k] - s2[k] * s3[k];
+      const double sb = s2[k] * c3[k] + c2[k] * s3[k];
+      sums[k] += amplitude * (Sine ? sa * cb + ca * sb : ca * cb - sa * sb);
+    }
+  }
+}
+
+}  // namespace
+
 SegmentSums::SegmentSums(double truncation, double length, int count)
     : plan_(plan_for(truncation, length, count)), others_(plan_->others()) {}
 
@@ -119,85 +189,44 @@ SegmentSums::~SegmentSums() = default;
 SegmentSums::SegmentSums(SegmentSums&&) noexcept = default;
 SegmentSums& SegmentSums::operator=(SegmentSums&&) noexcept = default;
 
-namespace {
-
-// The powers e^(i n X), n = -most_multiple .. +most_multiple, of each of the
-// four Delaunay arguments at one node: the cosines and sines of X from the C
-// library, the powers by multiplication (within a few units of 1e-16 of
-// e^(i n X) at n = 10), the negative ones conjugate.
-struct Powers {
-  std::array<std::array<double, multiples>, 4> cosine;
-  std::array<std::array<double, multiples>, 4> sine;
-};
-
-void powers_of(const std::array<double, 4>& arguments, Powers& e) {
-  for (std::size_t j = 0; j < 4; ++j) {
-    auto& c = e.cosine[j];
-    auto& s = e.sine[j];
-    constexpr auto zero = static_cast<std::size_t>(most_multiple);
-    c[zero] = 1;
-    s[zero] = 0;
-    const double c1 = std::cos(arguments[j]);
-    const double s1 = std::sin(arguments[j]);
-    for (std::size_t n = 1; n <= zero; ++n) {
-      c[zero + n] = c[zero + n - 1] * c1 - s[zero + n - 1] * s1;
-      s[zero + n] = s[zero + n - 1] * c1 + c[zero + n - 1] * s1;
-      c[zero - n] = c[zero + n];
-      s[zero - n] = -s[zero + n];
-    }
-  }
-}
-
-// The sum of A sin(m . X) (Sine) or A cos(m . X) of `terms` at a node, each
-// e^(i m . X) the product of its four factors, taken in two pairs; four
-// partial sums, of the terms j modulo 4, added last, so that the additions do
-// not wait for one another.
-template <bool Sine>
-double main_sum(const std::vector<PackedTerm>& terms, const Powers& e) {
-  std::array<double, 4> partial{};
-  const std::size_t count = terms.size();
-  for (std::size_t j = 0; j < count; ++j) {
-    const PackedTerm& term = terms[j];
-    const double c0 = e.cosine[0][term.at[0]], s0 = e.sine[0][term.at[0]];
-    const double c1 = e.cosine[1][term.at[1]], s1 = e.sine[1][term.at[1]];
-    const double c2 = e.cosine[2][term.at[2]], s2 = e.sine[2][term.at[2]];
-    const double c3 = e.cosine[3][term.at[3]], s3 = e.sine[3][term.at[3]];
-    const double ca = c0 * c1 - s0 * s1, sa = s0 * c1 + c0 * s1;
-    const double cb = c2 * c3 - s2 * s3, sb = s2 * c3 + c2 * s3;
-    partial[j % 4] += term.amplitude * (Sine ? sa * cb + ca * sb : ca * cb - sa * sb);
-  }
-  return (partial[0] + partial[1]) + (partial[2] + partial[3]);
-}
-
-}  // namespace
-
 void SegmentSums::at_nodes(std::int64_t index, std::array<double, 3>* positions) {
-  const int count = plan_->count();
+  const auto count = static_cast<std::size_t>(plan_->count());
   const double length = plan_->length();
-  constexpr int series = 9;  // [coordinate * 3 + power]
+  constexpr std::size_t series = 9;  // [coordinate * 3 + power]
   std::array<double, chebyshev::max_nodes * series> others{};
   others_.at_nodes(index, others.data());
 
   const double centre = (static_cast<double>(index) + 0.5) * length;  // days from J2000
-  Powers e;
-  for (int k = 0; k < count; ++k) {
-    const double days = centre + length / 2 * chebyshev::node(k, count);
-    std::array<double, 5> t{};
-    t[0] = 1.0;
-    t[1] = days / detail::days_per_century;
-    t[2] = t[1] * t[1];
-    t[3] = t[2] * t[1];
-    t[4] = t[3] * t[1];
-    powers_of(detail::delaunay_arguments(t), e);
+  std::array<std::array<double, 5>, chebyshev::max_nodes> t{};
+  if (powers_ == nullptr) powers_ = std::make_unique<Powers>();  // zero: no node past the count
+  Powers& e = *powers_;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double days = centre + length / 2 * chebyshev::node(static_cast<int>(k),
+                                                               static_cast<int>(count));
+    auto& p = t[k];
+    p[0] = 1.0;
+    p[1] = days / detail::days_per_century;
+    p[2] = p[1] * p[1];
+    p[3] = p[2] * p[1];
+    p[4] = p[3] * p[1];
+    powers_at_node(detail::delaunay_arguments(p), k, e);
+  }
+  std::array<std::array<double, chebyshev::max_nodes>, 3> main{};
+  const std::size_t blocks = (count + Powers::lanes - 1) / Powers::lanes;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    // Sines in longitude and latitude, cosines in distance.
+    const Powers::Block& block = e.block[b];
+    main_sums<true>(plan_->main(0), block, main[0].data() + b * Powers::lanes);
+    main_sums<true>(plan_->main(1), block, main[1].data() + b * Powers::lanes);
+    main_sums<false>(plan_->main(2), block, main[2].data() + b * Powers::lanes);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
     std::array<double, 3> sums{};
     for (std::size_t c = 0; c < 3; ++c) {
-      // Sines in longitude and latitude, cosines in distance.
-      const double sum = c == static_cast<std::size_t>(distance) ? main_sum<false>(plan_->main(c), e)
-                                                                 : main_sum<true>(plan_->main(c), e);
-      const double* row = others.data() + static_cast<std::size_t>(k) * series + c * 3;
-      sums[c] = sum + row[0] + row[1] * t[1] + row[2] * t[2];
+      const double* row = others.data() + k * series + c * 3;
+      sums[c] = main[c][k] + row[0] + row[1] * t[k][1] + row[2] * t[k][2];
     }
-    positions[k] = detail::position_from_sums(t, sums[0], sums[1], sums[2]);
+    positions[k] = detail::position_from_sums(t[k], sums[0], sums[1], sums[2]);
   }
 }
 

@@ -65,6 +65,7 @@ std::size_t kept(std::span<const Term> terms, int coordinate, double truncation)
 std::array<double, 3> geocentric(double tt, double truncation);
 
 class SegmentPlan;
+struct Powers;
 
 // The same positions at the `count` Chebyshev nodes of segments of `length`
 // days on a grid from J2000 (TDB), all the nodes of a segment at once: the
@@ -89,6 +90,7 @@ class SegmentSums {
  private:
   std::shared_ptr<const SegmentPlan> plan_;
   cosine_series::NodeSums others_;
+  std::unique_ptr<Powers> powers_;  // the nodes' powers of the arguments, kept for the memory
 };
 
 }  // namespace astro::elp82b
