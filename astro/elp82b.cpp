@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "astro/chebyshev.h"
+#include "astro/elp82b_kernels.h"
 #include "astro/elp82b_place.h"
 
 namespace astro::elp82b {
@@ -24,21 +25,8 @@ std::array<double, 3> geocentric(double tt, double truncation) {
   return detail::geocentric_from(tables, tt, truncation);
 }
 
-namespace {
-
-// The largest multiplier of a Delaunay argument in the main problem (10, of D):
-// each node's powers e^(i n X) run over -most_multiple .. +most_multiple.
-constexpr int most_multiple = 12;
-constexpr int multiples = 2 * most_multiple + 1;
-
-// A main-problem term as a node's sum takes it: where its four factors
-// e^(i m X) lie among the node's powers, and its amplitude.
-struct PackedTerm {
-  std::array<std::uint8_t, 4> at;  // m + most_multiple, for D, l', l, F
-  double amplitude;                // arcseconds or km
-};
-
-}  // namespace
+using detail::most_multiple;
+using detail::PackedTerm;
 
 // What summing the series over segments of one length and node count needs,
 // made once for each (truncation, length, count) and shared by the threads:
@@ -113,21 +101,15 @@ std::shared_ptr<const SegmentPlan> plan_for(double truncation, double length, in
 }  // namespace
 
 
-// The powers e^(i n X), n = -most_multiple .. +most_multiple, of each of the
-// four Delaunay arguments at each node of a segment, in blocks of eight nodes
-// side by side, so that a term's products run over a block's nodes together
-// and a block's powers (13 kB) stay in the first-level cache while every term
-// passes: the cosines and sines of X from the C library, the powers by
-// multiplication (within a few units of 1e-16 of e^(i n X) at n = 10), the
-// negative ones conjugate. Nodes past the count are left 0.
+// The powers of the Delaunay arguments at every node of a segment, in blocks
+// of eight nodes (detail::PowerBlock): the cosines and sines of X from the C
+// library, the powers by multiplication (within a few units of 1e-16 of
+// e^(i n X) at n = 10), the negative ones conjugate. Nodes past the count are
+// left 0.
 struct Powers {
-  static constexpr std::size_t lanes = 8;
+  static constexpr std::size_t lanes = detail::block_lanes;
   static constexpr std::size_t blocks = chebyshev::max_nodes / lanes;
-  using Row = std::array<double, lanes>;  // over a block's nodes
-  struct Block {
-    std::array<std::array<Row, multiples>, 4> cosine;
-    std::array<std::array<Row, multiples>, 4> sine;
-  };
+  using Block = detail::PowerBlock;
   std::array<Block, blocks> block;
 };
 
@@ -153,14 +135,13 @@ void powers_at_node(const std::array<double, 4>& arguments, std::size_t k, Power
   }
 }
 
-// sums[lane] = the sum of A sin(m . X) (Sine) or A cos(m . X) of `terms` at
-// the block's nodes, each e^(i m . X) the product of its four factors, taken
-// in two pairs; term after term, the block's nodes at once.
 template <bool Sine>
-void main_sums(const std::vector<PackedTerm>& terms, const Powers::Block& e, double* sums) {
-  constexpr std::size_t lanes = Powers::lanes;
+void sums_with(const PackedTerm* terms, std::size_t count, const detail::PowerBlock& e,
+               double* sums) {
+  constexpr std::size_t lanes = detail::block_lanes;
   for (std::size_t k = 0; k < lanes; ++k) sums[k] = 0;
-  for (const PackedTerm& term : terms) {
+  for (std::size_t j = 0; j < count; ++j) {
+    const PackedTerm& term = terms[j];
     const double* c0 = e.cosine[0][term.at[0]].data();
     const double* s0 = e.sine[0][term.at[0]].data();
     const double* c1 = e.cosine[1][term.at[1]].data();
@@ -181,6 +162,19 @@ void main_sums(const std::vector<PackedTerm>& terms, const Powers::Block& e, dou
 }
 
 }  // namespace
+
+namespace detail {
+
+void main_sums(bool sine, const PackedTerm* terms, std::size_t count, const PowerBlock& powers,
+               double* sums) {
+  if (sine) {
+    sums_with<true>(terms, count, powers, sums);
+  } else {
+    sums_with<false>(terms, count, powers, sums);
+  }
+}
+
+}  // namespace detail
 
 SegmentSums::SegmentSums(double truncation, double length, int count)
     : plan_(plan_for(truncation, length, count)), others_(plan_->others()) {}
@@ -213,12 +207,16 @@ void SegmentSums::at_nodes(std::int64_t index, std::array<double, 3>* positions)
   }
   std::array<std::array<double, chebyshev::max_nodes>, 3> main{};
   const std::size_t blocks = (count + Powers::lanes - 1) / Powers::lanes;
+  const auto sum = cosine_series::detail::vector_kernels_available() ? detail::main_sums_vector
+                                                                     : detail::main_sums;
   for (std::size_t b = 0; b < blocks; ++b) {
-    // Sines in longitude and latitude, cosines in distance.
     const Powers::Block& block = e.block[b];
-    main_sums<true>(plan_->main(0), block, main[0].data() + b * Powers::lanes);
-    main_sums<true>(plan_->main(1), block, main[1].data() + b * Powers::lanes);
-    main_sums<false>(plan_->main(2), block, main[2].data() + b * Powers::lanes);
+    for (std::size_t c = 0; c < 3; ++c) {
+      // Sines in longitude and latitude, cosines in distance.
+      const std::vector<PackedTerm>& terms = plan_->main(c);
+      sum(c != static_cast<std::size_t>(distance), terms.data(), terms.size(), block,
+          main[c].data() + b * Powers::lanes);
+    }
   }
   for (std::size_t k = 0; k < count; ++k) {
     std::array<double, 3> sums{};

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "astro/chebyshev.h"
+#include "astro/cosine_series.h"
+#include "astro/elp82b_kernels.h"
 
 namespace {
 
@@ -103,6 +105,44 @@ TEST(Elp82bSegments, SameSegmentGivesTheSameNodesWhicheverCameBefore) {
   fresh.at_nodes(7, alone.data());
   used.at_nodes(7, after.data());
   EXPECT_EQ(alone, after);
+}
+
+// The main problem's kernel four nodes at a time (AVX2) gives the scalar
+// kernel's sums bit for bit, in sines and in cosines, over a block of powers
+// of arguments that make every multiple differ.
+TEST(Elp82bKernels, VectorSumsAreTheScalarSumsBitForBit) {
+  if (!astro::cosine_series::detail::vector_kernels_available()) {
+    GTEST_SKIP() << "no AVX2 here";
+  }
+  using astro::elp82b::detail::block_lanes;
+  using astro::elp82b::detail::most_multiple;
+  using astro::elp82b::detail::multiples;
+  astro::elp82b::detail::PowerBlock powers{};
+  for (std::size_t j = 0; j < 4; ++j) {
+    for (std::size_t lane = 0; lane < block_lanes; ++lane) {
+      const double x = 0.37 + 1.13 * static_cast<double>(j) + 0.71 * static_cast<double>(lane);
+      for (int n = -most_multiple; n <= most_multiple; ++n) {
+        const auto at = static_cast<std::size_t>(n + most_multiple);
+        powers.cosine[j][at][lane] = std::cos(n * x);
+        powers.sine[j][at][lane] = std::sin(n * x);
+      }
+    }
+  }
+  std::vector<astro::elp82b::detail::PackedTerm> terms;
+  for (int i = 0; i < 97; ++i) {
+    terms.push_back({{static_cast<std::uint8_t>((7 * i) % multiples),
+                      static_cast<std::uint8_t>((3 * i + 5) % multiples),
+                      static_cast<std::uint8_t>((11 * i + 2) % multiples),
+                      static_cast<std::uint8_t>((13 * i + 9) % multiples)},
+                     1000.0 / (i + 1) - 3.0 * i});
+  }
+  for (const bool sine : {true, false}) {
+    std::array<double, block_lanes> scalar{}, vector{};
+    astro::elp82b::detail::main_sums(sine, terms.data(), terms.size(), powers, scalar.data());
+    astro::elp82b::detail::main_sums_vector(sine, terms.data(), terms.size(), powers,
+                                            vector.data());
+    EXPECT_EQ(scalar, vector) << (sine ? "sines" : "cosines");
+  }
 }
 
 }  // namespace
