@@ -23,22 +23,25 @@ struct State {
 // The truncation of the series, radians. Against DE405 over 1960-2059, the
 // geometric geocentric place (tools/accuracy/moon.py, docs/accuracy.md), and
 // what the series cost: one sum at an instant, term after term (elp2000_82b;
-// libnova's own call took 2.3 ms, 192, 119 and 92 us), and a segment's 32
-// nodes summed at once, per day of the segment (bench/moon_bench.cpp,
-// BM_SegmentSumsPerDay, medians of runs on a shared machine):
-//   truncation  one sum  per day    largest separation  largest distance error
-//   0 (all)     852 us   9.5-12 us  0.82"               0.12 km
-//   1e-8         63 us   2.1-3.6 us 0.86"               0.19 km
-//   3e-8         38 us   1.7-2.8 us 0.92"               0.43 km
-//   1e-7         22 us   1.4-2.1 us 1.17"               1.07 km
+// libnova's own call took 2.3 ms, 510, 315, 192, 119 and 92 us), and a
+// segment's 32 nodes summed at once, per day of the segment
+// (bench/moon_bench.cpp, BM_SegmentSumsPerDay, medians of 5 on a shared
+// machine, AVX2):
+//   truncation  one sum  per day  largest separation  largest distance error
+//   0 (all)    1077 us   6.0 us   0.82"               0.12 km
+//   1e-9        182 us   1.7 us   0.81"               0.12 km
+//   3e-9        107 us   1.4 us   0.81"               0.13 km
+//   1e-8         63 us   1.2 us   0.86"               0.19 km
+//   3e-8         36 us   0.9 us   0.92"               0.43 km
+//   1e-7         22 us   0.7 us   1.17"               1.07 km
 // ELP 2000-82B's own drift from the JPL ephemerides, which grows as the square
 // of the time from J2000 (2" by about 1880 and 2110, 105" in 1000 and 117" in
-// 2999 against DE431), is most of it from 1e-8 down. With libnova called at
+// 2999 against DE431), is all of it from 1e-9 down. With libnova called at
 // every node the program took 3e-8, a twentieth of the whole series' time;
-// summed at a segment's nodes at once, 1e-8 halves the distance error for
-// some 0.4 us a day more, and the whole series would cost four times as much
-// for 0.1 km.
-inline constexpr double truncation_radians = 1e-8;
+// summed at a segment's nodes at once, 1e-9 gives the whole series' accuracy
+// for some 0.8 us a day more than 3e-8, and a quarter of the whole series'
+// cost.
+inline constexpr double truncation_radians = 1e-9;
 
 // The Moon's geocentric geometric position at `tt` (days, TT, taken as TDB:
 // they differ by 2 ms at most, 2 m of the Moon's motion), km, GCRS axes, from

@@ -96,10 +96,11 @@ void BM_MoonReductionsErfa(benchmark::State& state) {
 BENCHMARK(BM_MoonReductionsErfa);
 
 // A segment's 32 nodes summed at once (elp82b::SegmentSums) at the
-// truncations of astro/moon.h's table, per day of the segment: what the choice
-// of truncation costs the track.
+// truncations of astro/moon.h's table (0, 1e-9, 3e-9, 1e-8, 3e-8, 1e-7 by the
+// argument), per day of the segment: what the choice of truncation costs the
+// track.
 void BM_SegmentSumsPerDay(benchmark::State& state) {
-  constexpr std::array<double, 4> truncations = {0, 1e-8, 3e-8, 1e-7};
+  constexpr std::array<double, 6> truncations = {0, 1e-9, 3e-9, 1e-8, 3e-8, 1e-7};
   const double truncation = truncations[static_cast<std::size_t>(state.range(0))];
   astro::elp82b::SegmentSums sums(truncation, astro::moon::segment_days,
                                   astro::moon::segment_nodes);
@@ -111,7 +112,7 @@ void BM_SegmentSumsPerDay(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(astro::moon::segment_days));
 }
-BENCHMARK(BM_SegmentSumsPerDay)->DenseRange(0, 3)->ArgName("truncation");
+BENCHMARK(BM_SegmentSumsPerDay)->DenseRange(0, 5)->ArgName("truncation");
 
 // One sum of the theory at an instant, term after term (the reference): at
 // the program's truncation (state.range(0) == 1) and with every term (0).

@@ -82,10 +82,10 @@ Observer site_of(const De405Row& row) {
 
 // The theory's departure from DE405 over 1960-2059, as tools/accuracy/moon.py
 // measures it every 1.7 days on the program's segments: every place within
-// 0.88" and 0.21 km of DE405 (docs/accuracy.md; 1.02" and 0.45 km at the
+// 0.81" and 0.13 km of DE405 (docs/accuracy.md; 1.02" and 0.45 km at the
 // truncation 3e-8 the program took before), the goal 2" and 2 km.
-constexpr double theory_arcseconds = 0.95;
-constexpr double theory_km = 0.25;
+constexpr double theory_arcseconds = 0.85;
+constexpr double theory_km = 0.15;
 
 TEST(MoonDe405, GeometricPositionWithinTheTheorysAccuracy) {
   Track track;
