@@ -267,6 +267,57 @@ TEST(Nutation, AtAnInstantIsErfasWithinAMicroarcsecond) {
   }
 }
 
+// The true obliquity an object gives for a search is IAU 2006's mean
+// obliquity with eraNut00b's nutation in obliquity, within a microarcsecond,
+// and its rate that of the same sum (by a central difference of 0.01 day,
+// itself within 1e-12 radian a day), within 0.1 milliarcsecond a day: the
+// fortnightly term alone moves the obliquity by 40 milliarcseconds a day. The
+// Sun's object gives the same.
+TEST(Obliquity, IsTheMeanObliquityWithErfasNutationAndItsRate) {
+  Ephemeris ephemeris(5);
+  astro::precise::SunEphemeris sun;
+  constexpr double microarcsecond = 1e-6 / arcseconds_per_degree * radians_per_degree;
+  const auto true_obliquity = [](double tt) {
+    double dpsi = 0, deps = 0;
+    eraNut00b(tt, 0, &dpsi, &deps);
+    return eraObl06(tt, 0) + deps;
+  };
+  for (double ut = 2086307.5 + 0.3; ut < 2816787.5; ut += 7304.87 * 1.3) {
+    const double tt = ut + astro::delta_t_seconds(astro::decimal_year(ut)) / 86400;
+    constexpr double h = 0.01;  // days
+    const double rate = (true_obliquity(tt + h) - true_obliquity(tt - h)) / (2 * h);
+    for (const astro::precise::Obliquity o : {ephemeris.obliquity(ut), sun.obliquity(ut)}) {
+      EXPECT_NEAR(o.value, true_obliquity(tt), microarcsecond) << ut;
+      EXPECT_NEAR(o.rate, rate, 100 * microarcsecond) << ut;
+    }
+  }
+}
+
+// A planet's object gives the Sun of SunEphemeris from its own segments of
+// the Earth and the nutation: the same chain, the Sun's velocity on shorter
+// segments, within 10 microarcseconds and a metre, for every planet over the
+// whole range (the segments of a planet's Earth are those of the Sun's), and
+// its distance and magnitude with it.
+TEST(SunOfAPlanet, IsTheSunsEphemerisWithinTenMicroarcseconds) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    Ephemeris ephemeris(planet);
+    astro::precise::SunEphemeris sun;
+    for (double ut = 2086307.5 + 0.7; ut < 2816787.5; ut += 3652.5 * 1.7) {
+      for (double day = 0; day < 40; day += 3.3) {
+        const astro::ApparentPlace ours = ephemeris.sun_place(ut + day);
+        const astro::ApparentPlace theirs = sun.place(ut + day);
+        EXPECT_LT(separation_arcseconds(ours.right_ascension, ours.declination,
+                                        theirs.right_ascension, theirs.declination),
+                  1e-5)
+            << planet << " " << ut + day;
+        EXPECT_NEAR(ours.geocentric_distance, theirs.geocentric_distance, 3e-11) << ut + day;
+        EXPECT_NEAR(ours.magnitude, theirs.magnitude, 1e-10) << ut + day;
+        EXPECT_EQ(ours.phase_angle, 0);
+      }
+    }
+  }
+}
+
 // What each track interpolates, at a segment's nodes all at once, is the
 // function at the nodes' instants, at segments a century apart over the whole
 // range: the bodies within what a Julian day's last bit moves them and how
