@@ -75,6 +75,32 @@ TEST(Bessel, OrdersAndArgumentsWithinTheirTolerance) {
   }
 }
 
+// Four arguments at once give each the bits it gets alone, at arguments
+// where the recurrence is rescaled on its way down (1e-9: it grows by some
+// 1e3000 from its start to J_0) and where it is not (150), four of one start
+// as a plan groups them.
+TEST(Bessel, FourAtOnceAreEachAloneToTheBit) {
+  const std::vector<std::vector<double>> fours = {
+      {1e-9, 2e-9, 0.5e-9, 7e-10}, {0.1, 0.3, 0.7, 0.99}, {2.01, 2.29, 2.5, 2.999},
+      {10.2, 10.5, 10.7, 10.99}, {149.2, 149.5, 149.9, 150}};
+  for (const int count : {53, 60, 132}) {
+    for (const std::vector<double>& w : fours) {
+      std::vector<std::vector<double>> together(4, std::vector<double>(count));
+      double* const rows[4] = {together[0].data(), together[1].data(), together[2].data(),
+                               together[3].data()};
+      ASSERT_TRUE(astro::cosine_series::detail::same_bessel_start(w[0], w[3], count));
+      astro::cosine_series::detail::bessel_first_kind_four(w.data(), count, rows);
+      for (std::size_t l = 0; l < 4; ++l) {
+        std::vector<double> alone(static_cast<std::size_t>(count));
+        astro::cosine_series::bessel_first_kind(w[l], count, alone.data());
+        for (std::size_t n = 0; n < alone.size(); ++n) {
+          EXPECT_EQ(together[l][n], alone[n]) << "J_" << n << "(" << w[l] << "), " << count;
+        }
+      }
+    }
+  }
+}
+
 // Series of random terms whose frequencies take a segment's half-length from a
 // small fraction of a turn to several turns, one with a constant much larger
 // than the rest (as a mean longitude), and a second series of other terms.
