@@ -95,6 +95,10 @@ void bessel_first_kind_four(const double* w, int count, double* const* values) {
   bessel_lanes<4>(w, count, values);
 }
 
+int bessel_start(double w, int count) {
+  return recurrence_top(recurrence_reach(w, count));
+}
+
 bool same_bessel_start(double w1, double w2, int count) {
   return recurrence_reach(w1, count) == recurrence_reach(w2, count);
 }
@@ -180,9 +184,9 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
       arguments.push_back(
           {i, w, std::min(most_orders, static_cast<int>(std::ceil(w)) + 52)});
     }
-    // The Bessel values of each argument, four at a time where four of the same
-    // orders start their recurrences at one order (most do: a series' terms are
-    // mostly slow), and what each term reaches. Each term's values are those
+    // The Bessel values of each argument, four at a time (eight on AVX2) where
+    // as many of the same orders start their recurrences at one order (most
+    // do: a series' terms are mostly slow), and what each term reaches. Each term's values are those
     // of bessel_first_kind alone, whichever it was computed with.
     std::vector<std::size_t> order(arguments.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -191,28 +195,36 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
     });
     std::vector<Reaching> periodic(arguments.size());
     std::vector<double> kept;  // the values each term keeps, one after another
-    std::array<std::vector<double>, 4> bessel;
+    const bool vector = detail::vector_kernels_available();
+    const std::size_t lanes = vector ? 8 : 4;
+    std::array<std::vector<double>, 8> bessel;
     for (std::vector<double>& values : bessel) values.resize(most_orders);
     for (std::size_t i = 0; i < order.size();) {
       const Argument& first = arguments[order[i]];
       std::size_t together = 1;
-      if (i + 4 <= order.size()) {
-        together = 4;
-        for (std::size_t l = 1; l < 4; ++l) {
+      if (i + lanes <= order.size() && first.w > 0) {
+        together = lanes;
+        for (std::size_t l = 1; l < lanes; ++l) {
           const Argument& other = arguments[order[i + l]];
           if (other.orders != first.orders ||
-              !detail::same_bessel_start(first.w, other.w, first.orders) || !(other.w > 0) ||
-              !(first.w > 0)) {
+              !detail::same_bessel_start(first.w, other.w, first.orders) || !(other.w > 0)) {
             together = 1;
           }
         }
       }
-      if (together == 4) {
-        const double w[4] = {arguments[order[i]].w, arguments[order[i + 1]].w,
-                             arguments[order[i + 2]].w, arguments[order[i + 3]].w};
-        double* const rows[4] = {bessel[0].data(), bessel[1].data(), bessel[2].data(),
-                                 bessel[3].data()};
-        detail::bessel_first_kind_four(w, first.orders, rows);
+      if (together > 1) {
+        double w[8];
+        double* rows[8];
+        for (std::size_t l = 0; l < lanes; ++l) {
+          w[l] = arguments[order[i + l]].w;
+          rows[l] = bessel[l].data();
+        }
+        if (vector) {
+          detail::bessel_first_kind_eight_vector(
+              w, first.orders, detail::bessel_start(first.w, first.orders), rows);
+        } else {
+          detail::bessel_first_kind_four(w, first.orders, rows);
+        }
       } else {
         bessel_first_kind(first.w, first.orders, bessel[0].data());
       }

@@ -102,6 +102,11 @@ namespace detail {
 // products side by side rather than one after another.
 void bessel_first_kind_four(const double* w, int count, double* const* values);
 bool same_bessel_start(double w1, double w2, int count);
+// The order the recurrence of bessel_first_kind(w, count) starts from.
+int bessel_start(double w, int count);
+// The same for eight arguments of one start `top` (bessel_start) on AVX2,
+// two fours in flight: the same bits.
+void bessel_first_kind_eight_vector(const double* w, int count, int top, double* const* values);
 
 // The kernels: on AVX2 where this CPU has it (cosine_series_avx2.cpp), else one
 // double at a time (cosine_series.cpp). accumulate and turn do the same
