@@ -55,7 +55,8 @@ void bessel_lanes(const double* w, int count, double* const* values) {
           at[l] /= too_large;
           above[l] /= too_large;
           even_sum[l] /= too_large;
-          for (int n = k - 1; n < count; ++n) {
+          // The orders below k are not reached yet (0, and 0 when divided).
+          for (int n = k; n < count; ++n) {
             values[l][n] /= too_large;
           }
         }

@@ -222,7 +222,8 @@ void bessel_first_kind_eight_vector(const double* w, int count, int top, double*
         at[g] = _mm256_blendv_pd(at[g], _mm256_div_pd(at[g], large), mask);
         above[g] = _mm256_blendv_pd(above[g], _mm256_div_pd(above[g], large), mask);
         even_sum[g] = _mm256_blendv_pd(even_sum[g], _mm256_div_pd(even_sum[g], large), mask);
-        for (int n = k - 1; n < count; ++n) {
+        // The orders below k are not reached yet (0, and 0 when divided).
+        for (int n = k; n < count; ++n) {
           const __m256d row = _mm256_load_pd(rows[n] + 4 * g);
           _mm256_store_pd(rows[n] + 4 * g,
                           _mm256_blendv_pd(row, _mm256_div_pd(row, large), mask));
