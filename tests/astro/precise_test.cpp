@@ -318,6 +318,39 @@ TEST(SunOfAPlanet, IsTheSunsEphemerisWithinTenMicroarcseconds) {
   }
 }
 
+// One row of tests/astro/sun_de405.inc (tools/accuracy/events.py --fixture):
+// Skyfield's apparent Sun of date over JPL DE405.
+struct SunDe405Row {
+  double tt;        // Julian day, TT
+  double ra, dec;   // hours, degrees: the apparent place of date
+  double distance;  // AU, light-time corrected
+};
+
+const std::vector<SunDe405Row> sun_de405_rows = {
+#include "tests/astro/sun_de405.inc"
+};
+
+// The Sun the program shows and searches (SunEphemeris, and a planet's
+// Ephemeris giving it from its own segments) against DE405 at the fixture's
+// instants: within 50 milliarcseconds and 5 km (VSOP87's Earth; over
+// 1960-2059 every 3.7 days 35 mas, docs/accuracy.md). Without the aberration
+// (20.5") or the nutation (up to 17") it would be far off.
+TEST(SunDe405, PlaceWithinFiftyMilliarcsecondsAndFiveKilometres) {
+  astro::precise::SunEphemeris sun;
+  Ephemeris venus(2);
+  constexpr double au_km = 149597870.7;
+  for (const SunDe405Row& row : sun_de405_rows) {
+    const double ut = row.tt - astro::delta_t_seconds(astro::decimal_year(row.tt)) / 86400;
+    const astro::precise::ApparentVector seen = sun.apparent(ut);
+    ASSERT_NEAR(seen.terrestrial_time, row.tt, 1e-9);  // a tenth of a millisecond
+    for (const astro::ApparentPlace& p : {seen.place, venus.sun_place(ut)}) {
+      EXPECT_LT(separation_arcseconds(p.right_ascension, p.declination, row.ra, row.dec), 0.05)
+          << row.tt;
+      EXPECT_NEAR(p.geocentric_distance, row.distance, 5 / au_km) << row.tt;
+    }
+  }
+}
+
 // What each track interpolates, at a segment's nodes all at once, is the
 // function at the nodes' instants, at segments a century apart over the whole
 // range: the bodies within what a Julian day's last bit moves them and how
