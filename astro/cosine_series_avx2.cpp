@@ -196,6 +196,7 @@ void bessel_first_kind_eight_vector(const double* w, int count, int top, double*
   __m256d above[2];
   __m256d at[2];
   __m256d even_sum[2];
+#pragma GCC unroll 2
   for (int g = 0; g < 2; ++g) {
     two_over_w[g] = _mm256_div_pd(two, _mm256_loadu_pd(w + 4 * g));
     above[g] = _mm256_setzero_pd();
@@ -216,6 +217,7 @@ void bessel_first_kind_eight_vector(const double* w, int count, int top, double*
                   << (4 * g);
     }
     if (rescaled != 0) {
+#pragma GCC unroll 2
       for (int g = 0; g < 2; ++g) {
         const __m256d mask =
             _mm256_cmp_pd(_mm256_andnot_pd(sign_bit, at[g]), large, _CMP_GT_OQ);
@@ -235,11 +237,13 @@ void bessel_first_kind_eight_vector(const double* w, int count, int top, double*
       _mm256_store_pd(rows[k - 1] + 4, at[1]);
     }
     if (k - 1 > 0 && (k - 1) % 2 == 0) {
+#pragma GCC unroll 2
       for (int g = 0; g < 2; ++g) {
         even_sum[g] = _mm256_add_pd(even_sum[g], _mm256_mul_pd(two, at[g]));
       }
     }
   }
+#pragma GCC unroll 2
   for (int g = 0; g < 2; ++g) {
     const __m256d norm = _mm256_add_pd(at[g], even_sum[g]);  // J_0 + 2 (J_2 + J_4 + ...)
     for (int n = 0; n < count; ++n) {
