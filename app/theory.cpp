@@ -138,7 +138,8 @@ class ClassicalSunPlaces final : public PlaceSource {
 // The place of one instant from a source.
 astro::ApparentPlace place_at(PlaceSource& source, double julian_day) {
   astro::ApparentPlace place{};
-  source.compute(std::span<const double>(&julian_day, 1), std::span<astro::ApparentPlace>(&place, 1));
+  source.compute(std::span<const double>(&julian_day, 1),
+                 std::span<astro::ApparentPlace>(&place, 1));
   return place;
 }
 

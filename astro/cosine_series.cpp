@@ -157,12 +157,21 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
   }
   const double half = length / 2;
   constexpr int most_orders = max_coefficients + 4;
+  struct Reaching {
+    Term term;
+    int coefficients;
+    std::size_t bessel;  // J_0 .. J_(4q-1) of |omega| from here in `kept`
+  };
+  // Each series' terms and what they reach, before any row is written, so
+  // that the rows are made in vectors of their whole size.
+  struct Reached {
+    std::vector<Reaching> periodic;
+    std::vector<double> kept;  // the values each term keeps, one after another
+    double constant;
+  };
+  std::vector<Reached> reached_by_series;
+  reached_by_series.reserve(series.size());
   for (const std::vector<Term>& terms : series) {
-    struct Reaching {
-      Term term;
-      int coefficients;
-      std::size_t bessel;  // J_0 .. J_(4q-1) of |omega| from here in `kept`
-    };
     // The periodic terms, their arguments and orders. J_n(w) falls faster than
     // (e w / 2n)^n beyond n = w: 48 orders past w reach far below any
     // amplitude, and the plan takes no more orders than that (nor more than it
@@ -182,20 +191,20 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
         continue;
       }
       const double w = std::abs(term.frequency * half);
-      arguments.push_back(
-          {i, w, std::min(most_orders, static_cast<int>(std::ceil(w)) + 52)});
+      arguments.push_back({i, w, std::min(most_orders, static_cast<int>(std::ceil(w)) + 52)});
     }
     // The Bessel values of each argument, four at a time (eight on AVX2) where
     // as many of the same orders start their recurrences at one order (most
-    // do: a series' terms are mostly slow), and what each term reaches. Each term's values are those
-    // of bessel_first_kind alone, whichever it was computed with.
+    // do: a series' terms are mostly slow), and what each term reaches. Each term's values are
+    // those of bessel_first_kind alone, whichever it was computed with.
     std::vector<std::size_t> order(arguments.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&arguments](std::size_t x, std::size_t y) {
       return arguments[x].orders < arguments[y].orders;
     });
     std::vector<Reaching> periodic(arguments.size());
-    std::vector<double> kept;  // the values each term keeps, one after another
+    std::vector<double> kept;
+    kept.reserve(8 * arguments.size());
     const bool vector = detail::vector_kernels_available();
     const std::size_t lanes = vector ? 8 : 4;
     std::array<std::vector<double>, 8> bessel;
@@ -221,8 +230,8 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
           rows[l] = bessel[l].data();
         }
         if (vector) {
-          detail::bessel_first_kind_eight_vector(
-              w, first.orders, detail::bessel_start(first.w, first.orders), rows);
+          detail::bessel_first_kind_eight_vector(w, first.orders,
+                                                 detail::bessel_start(first.w, first.orders), rows);
         } else {
           detail::bessel_first_kind_four(w, first.orders, rows);
         }
@@ -249,15 +258,33 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
       }
       i += together;
     }
-    // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
-    // round in single precision by less than an eighth of negligible, and such
-    // terms, most of a long series, keep their rows in half the memory a
-    // segment reads through. The double ones first, each kind by the
-    // coefficients reached, most first.
-    const double single_below = std::ldexp(negligible, 20);
-    const auto single = [single_below](const Reaching& r) {
-      return std::abs(r.term.amplitude) <= single_below;
-    };
+    reached_by_series.push_back({std::move(periodic), std::move(kept), constant});
+  }
+  // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
+  // round in single precision by less than an eighth of negligible, and such
+  // terms, most of a long series, keep their rows in half the memory a
+  // segment reads through. The double ones first, each kind by the
+  // coefficients reached, most first.
+  const double single_below = std::ldexp(negligible, 20);
+  const auto single = [single_below](const Reaching& r) {
+    return std::abs(r.term.amplitude) <= single_below;
+  };
+  std::size_t terms_kept = 0, doubles = 0, singles = 0;
+  for (const Reached& reached : reached_by_series) {
+    terms_kept += reached.periodic.size();
+    for (const Reaching& r : reached.periodic) {
+      (single(r) ? singles : doubles) += static_cast<std::size_t>(4 * ((r.coefficients + 3) / 4));
+    }
+  }
+  plan->rows.reserve(doubles);
+  plan->rows_single.reserve(singles);
+  plan->phase_at_origin.reserve(terms_kept);
+  plan->frequency.reserve(terms_kept);
+  plan->steps.reserve(2 * terms_kept);
+  for (Reached& reached : reached_by_series) {
+    std::vector<Reaching>& periodic = reached.periodic;
+    const std::vector<double>& kept = reached.kept;
+    const double constant = reached.constant;
     std::stable_sort(periodic.begin(), periodic.end(),
                      [&single](const Reaching& a, const Reaching& b) {
                        if (single(a) != single(b)) {

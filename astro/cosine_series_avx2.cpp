@@ -212,23 +212,21 @@ void bessel_first_kind_eight_vector(const double* w, int count, int top, double*
           _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(order, two_over_w[g]), at[g]), above[g]);
       above[g] = at[g];
       at[g] = below;
-      rescaled |= _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign_bit, below), large,
-                                                   _CMP_GT_OQ))
-                  << (4 * g);
+      rescaled |=
+          _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign_bit, below), large, _CMP_GT_OQ))
+          << (4 * g);
     }
     if (rescaled != 0) {
 #pragma GCC unroll 2
       for (int g = 0; g < 2; ++g) {
-        const __m256d mask =
-            _mm256_cmp_pd(_mm256_andnot_pd(sign_bit, at[g]), large, _CMP_GT_OQ);
+        const __m256d mask = _mm256_cmp_pd(_mm256_andnot_pd(sign_bit, at[g]), large, _CMP_GT_OQ);
         at[g] = _mm256_blendv_pd(at[g], _mm256_div_pd(at[g], large), mask);
         above[g] = _mm256_blendv_pd(above[g], _mm256_div_pd(above[g], large), mask);
         even_sum[g] = _mm256_blendv_pd(even_sum[g], _mm256_div_pd(even_sum[g], large), mask);
         // The orders below k are not reached yet (0, and 0 when divided).
         for (int n = k; n < count; ++n) {
           const __m256d row = _mm256_load_pd(rows[n] + 4 * g);
-          _mm256_store_pd(rows[n] + 4 * g,
-                          _mm256_blendv_pd(row, _mm256_div_pd(row, large), mask));
+          _mm256_store_pd(rows[n] + 4 * g, _mm256_blendv_pd(row, _mm256_div_pd(row, large), mask));
         }
       }
     }

@@ -87,11 +87,11 @@ void BM_PlanetEventsPreciseEachAlone(benchmark::State& state) {
     events = 0;
     for (astro::PlanetIndex p = 1; p <= 7; ++p) {
       astro::precise::Ephemeris e(p);
-      events += ph::planet_events(
-                    p, [&e](double t) { return e.place(t); },
-                    [&e](double t) { return e.sun_place(t); }, precise_setup(e), first,
-                    first + thirty_years)
-                    .size();
+      events +=
+          ph::planet_events(
+              p, [&e](double t) { return e.place(t); }, [&e](double t) { return e.sun_place(t); },
+              precise_setup(e), first, first + thirty_years)
+              .size();
     }
     benchmark::DoNotOptimize(events);
   }

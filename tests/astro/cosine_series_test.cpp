@@ -103,8 +103,8 @@ TEST(Bessel, TogetherAreEachAloneToTheBit) {
       EXPECT_EQ(together, alone) << "four at once, w " << w[0] << ", " << count;
       if (cs::detail::vector_kernels_available()) {
         for (std::vector<double>& row : together) std::fill(row.begin(), row.end(), -1.0);
-        cs::detail::bessel_first_kind_eight_vector(
-            w.data(), count, cs::detail::bessel_start(w[0], count), rows);
+        cs::detail::bessel_first_kind_eight_vector(w.data(), count,
+                                                   cs::detail::bessel_start(w[0], count), rows);
         EXPECT_EQ(together, alone) << "eight on AVX2, w " << w[0] << ", " << count;
       }
     }

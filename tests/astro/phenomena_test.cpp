@@ -247,8 +247,9 @@ TEST(PhenomenaDe405, PlanetsEventsOfThePreciseTheoryAreSkyfieldsOverDe405) {
 
 TEST(PhenomenaDe405, SeasonsOfThePreciseSunAreSkyfieldsOverDe405) {
   astro::precise::SunEphemeris sun;
-  expect_the_reference(sun_body, ph::sun_events([&](double t) { return sun.place(t); },
-                                                precise_setup_of(sun), fixture_first, fixture_last));
+  expect_the_reference(sun_body,
+                       ph::sun_events([&](double t) { return sun.place(t); }, precise_setup_of(sun),
+                                      fixture_first, fixture_last));
 }
 
 TEST(PhenomenaDe405, MoonsPhasesPerigeesAndApogeesAreSkyfieldsOverDe405) {
@@ -267,16 +268,14 @@ TEST(PhenomenaDe405, MoonsPhasesPerigeesAndApogeesAreSkyfieldsOverDe405) {
 TEST(Phenomena, EventsCarryTheBodysPlaceAtTheirInstant) {
   astro::precise::Ephemeris mercury(1), jupiter(4), reference(4);
   const std::vector<Event> inner = ph::planet_events(
-      1, [&](double t) { return mercury.place(t); },
-      [&](double t) { return mercury.sun_place(t); }, precise_setup_of(mercury), 2460410.5,
-      2460415.5);
+      1, [&](double t) { return mercury.place(t); }, [&](double t) { return mercury.sun_place(t); },
+      precise_setup_of(mercury), 2460410.5, 2460415.5);
   ASSERT_EQ(inner.size(), 1u);
   EXPECT_EQ(inner[0].kind, EventKind::inferior_conjunction);
   EXPECT_NEAR(inner[0].elongation, 2.22, 0.01);
   const std::vector<Event> outer = ph::planet_events(
-      4, [&](double t) { return jupiter.place(t); },
-      [&](double t) { return jupiter.sun_place(t); }, precise_setup_of(jupiter), 2460650.5,
-      2460653.5);
+      4, [&](double t) { return jupiter.place(t); }, [&](double t) { return jupiter.sun_place(t); },
+      precise_setup_of(jupiter), 2460650.5, 2460653.5);
   ASSERT_EQ(outer.size(), 2u);
   EXPECT_EQ(outer[0].kind, EventKind::closest_approach);
   EXPECT_EQ(outer[1].kind, EventKind::opposition);
@@ -320,8 +319,8 @@ TEST(Phenomena, ShortAndEmptySpans) {
   const double march_equinox_2024 = 2460389.6294;  // 2024 March 20 03:06 UT
   astro::precise::SunEphemeris sun;
   const ph::PlaceFunction place = [&](double t) { return sun.place(t); };
-  const std::vector<Event> near = ph::sun_events(place, precise_setup_of(sun),
-                                                 march_equinox_2024 - 0.01, march_equinox_2024 + 0.01);
+  const std::vector<Event> near = ph::sun_events(
+      place, precise_setup_of(sun), march_equinox_2024 - 0.01, march_equinox_2024 + 0.01);
   ASSERT_EQ(near.size(), 1u);
   EXPECT_EQ(near[0].kind, EventKind::march_equinox);
   EXPECT_NEAR(near[0].julian_day, march_equinox_2024, 1e-4);
