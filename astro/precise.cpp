@@ -197,11 +197,6 @@ const Vector& uranus_pole() {
   return pole;
 }
 
-double sun_magnitude_at(double distance) {
-  constexpr double at_one_au = -26.74;
-  return at_one_au + 5 * std::log10(distance);
-}
-
 // The Sun's apparent place at the instant `julian_day_ut` (days, UT) from
 // the segments of the Earth, the Sun's barycentric velocity and the nutation
 // (SunEphemeris's, or a planet's Ephemeris's own): the chain SunEphemeris
@@ -246,7 +241,7 @@ ApparentVector sun_chain(double julian_day_ut, detail::Track& earth_track,
   constexpr double hours_per_radian = 12 / M_PI;
   ApparentVector result{};
   result.place = ApparentPlace{eraAnp(ra) * hours_per_radian, dec / radians_per_degree, 0,
-                               sun_magnitude_at(distance), distance};
+                               sun_magnitude(distance), distance};
   result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
   result.terrestrial_time = tt;
   result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
@@ -421,7 +416,8 @@ ApparentVector Ephemeris::chain(double julian_day_ut, Sighting* more) {
 }
 
 double sun_magnitude(double distance) {
-  return sun_magnitude_at(distance);
+  constexpr double at_one_au = -26.74;
+  return at_one_au + 5 * std::log10(distance);
 }
 
 SunEphemeris::SunEphemeris(Series series)
