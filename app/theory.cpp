@@ -131,7 +131,12 @@ class ClassicalSunPlaces final : public PlaceSource {
   std::size_t compute_sky(std::span<const double> julian_days,
                           std::span<astro::ApparentPlace> places,
                           std::span<astro::SkyQuantities> sky) override {
-    return sky_of_places(*this, julian_days, places, sky);
+    const std::size_t filled = compute(julian_days, places);
+    for (std::size_t i = 0; i < filled; ++i) {
+      const double obliquity = astro::solar_theory(julian_days[i]).obliquity;
+      sky[i] = astro::classical_sun_sky(places[i], obliquity, julian_days[i]);
+    }
+    return filled;
   }
 };
 
@@ -257,7 +262,13 @@ class PreciseSunPlaces final : public PlaceSource {
   std::size_t compute_sky(std::span<const double> julian_days,
                           std::span<astro::ApparentPlace> places,
                           std::span<astro::SkyQuantities> sky) override {
-    return sky_of_places(*this, julian_days, places, sky);
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      const astro::precise::Sighting sighted = sun_.sighting(julian_days[i]);
+      places[i] = sighted.apparent.place;
+      sky[i] = astro::precise::sun_sky_quantities(sighted);
+    }
+    return julian_days.size();
   }
 
  private:

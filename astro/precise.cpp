@@ -202,7 +202,8 @@ const Vector& uranus_pole() {
 // (SunEphemeris's, or a planet's Ephemeris's own): the chain SunEphemeris
 // documents.
 ApparentVector sun_chain(double julian_day_ut, detail::Track& earth_track,
-                         detail::Track& sun_velocity_track, detail::Track& nutation_track) {
+                         detail::Track& sun_velocity_track, detail::Track& nutation_track,
+                         Sighting* sighted = nullptr) {
   const double year = decimal_year(julian_day_ut);
   const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
 
@@ -245,6 +246,13 @@ ApparentVector sun_chain(double julian_day_ut, detail::Track& earth_track,
   result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
   result.terrestrial_time = tt;
   result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
+  if (sighted != nullptr) {
+    sighted->astrometric = unit(toward);
+    sighted->heliocentric_distance = 0;
+    sighted->light_time = tau;
+    sighted->planet_direction = apparent_direction;
+    sighted->sun_direction = apparent_direction;
+  }
   return result;
 }
 
@@ -409,8 +417,7 @@ ApparentVector Ephemeris::chain(double julian_day_ut, Sighting* more) {
     more->heliocentric_distance = planet_distance;
     more->light_time = sighted.tau;
     more->planet_direction = apparent_direction;
-    more->sun_direction =
-        aberrated(sun_sighted(earth, sun_velocity), earth_velocity, norm(earth));
+    more->sun_direction = aberrated(sun_sighted(earth, sun_velocity), earth_velocity, norm(earth));
   }
   return result;
 }
@@ -434,6 +441,20 @@ ApparentVector SunEphemeris::apparent(double julian_day_ut) {
   return sun_chain(julian_day_ut, earth_, sun_velocity_, nutation_);
 }
 
+Sighting SunEphemeris::sighting(double julian_day_ut) {
+  Sighting sighted{};
+  sighted.apparent = sun_chain(julian_day_ut, earth_, sun_velocity_, nutation_, &sighted);
+  return sighted;
+}
+
+SkyQuantities sun_sky_quantities(const Sighting& sighted) {
+  SkyQuantities sky = sky_quantities(sighted, 3);
+  sky.apparent_diameter = sun_apparent_diameter(sighted.apparent.place.geocentric_distance);
+  sky.elongation = 0;
+  sky.illuminated_fraction = 1;
+  return sky;
+}
+
 Obliquity SunEphemeris::obliquity(double julian_day_ut) {
   return obliquity_of_date(julian_day_ut, nutation_);
 }
@@ -449,8 +470,8 @@ SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet) {
   sky.apparent_diameter = apparent_diameter(planet, seen.place.geocentric_distance);
   sky.elongation = separation(sighted.planet_direction, sighted.sun_direction);
   sky.illuminated_fraction = illuminated_fraction(seen.place.phase_angle);
-  const EclipticPlace ecliptic = ecliptic_place(
-      seen.true_of_date, seen.nutation.mean_obliquity + seen.nutation.in_obliquity);
+  const EclipticPlace ecliptic =
+      ecliptic_place(seen.true_of_date, seen.nutation.mean_obliquity + seen.nutation.in_obliquity);
   sky.ecliptic_longitude = ecliptic.longitude;
   sky.ecliptic_latitude = ecliptic.latitude;
   sky.heliocentric_distance = sighted.heliocentric_distance;

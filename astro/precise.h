@@ -188,6 +188,11 @@ class SunEphemeris {
   explicit SunEphemeris(Series series = Series::interpolated);
   ApparentPlace place(double julian_day_ut);
   ApparentVector apparent(double julian_day_ut);
+  // The place with what the chain finds on its way, as Ephemeris::sighting
+  // gives a planet's: the astrometric place the geometric direction at the
+  // light time, the heliocentric distance 0, and the Sun's apparent
+  // direction for both directions, so that its elongation is 0.
+  Sighting sighting(double julian_day_ut);
   // The true obliquity of the ecliptic of date at the instant `julian_day_ut`
   // (days, UT) from this object's nutation segments, as Ephemeris::obliquity.
   Obliquity obliquity(double julian_day_ut);
@@ -215,6 +220,11 @@ double sun_magnitude(double distance);
 //   heliocentric distance and light time (minutes) as sighted
 //   constellation        of the astrometric place (constellation_of_icrs_place)
 SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet);
+
+// The Sun's quantities from SunEphemeris::sighting: as sky_quantities, with
+// the Sun's own disk (sun_apparent_diameter), an elongation of 0 and the
+// whole disk lit.
+SkyQuantities sun_sky_quantities(const Sighting& sighted);
 
 // The segment length (days) and node count of planet 1..7's track, and of the
 // Earth's track that goes with it.
