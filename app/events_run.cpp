@@ -16,7 +16,6 @@
 #include "app/day.h"
 #include "app/planets.h"
 #include "app/result_line.h"
-#include "astro/sun_apparent.h"
 
 namespace tarvo {
 namespace {
@@ -115,21 +114,6 @@ double value_of(const ph::Event& event, Value value) {
   return 0;
 }
 
-// The Sun of the theory's equator. Until the theories give the Sun's places
-// themselves, the precise theory's (the true equator) is astro/sun_apparent's
-// chain, whose nutation gives the search its obliquity too, the classical
-// theory's (the mean equator) its own Sun.
-ph::PlaceFunction sun_of(const Theory& theory, ph::SearchSetup& setup,
-                         std::unique_ptr<astro::sun_apparent::Ephemeris>& keep) {
-  if (theory.equator() == astro::Equator::mean_of_date) {
-    return astro::sun_apparent::classical_place;
-  }
-  keep = std::make_unique<astro::sun_apparent::Ephemeris>();
-  astro::sun_apparent::Ephemeris* sun = keep.get();
-  setup.obliquity = [sun](double t) { return sun->obliquity_of_date(t); };
-  return [sun](double t) { return sun->place(t); };
-}
-
 void write_line(platform::Screen& screen, platform::ResultsFile& results, const std::string& shown,
                 const std::string& filed) {
   const platform::LineRoom room = platform::reserve_line(screen, results, max_result_line);
@@ -210,15 +194,13 @@ EventsEnd write_events(platform::Screen& screen, platform::ResultsFile& results,
   ph::SearchSetup setup{theory.equator()};
   setup.theory_first = theory.first_instant();
   setup.theory_last = theory.last_instant();
-  std::unique_ptr<astro::sun_apparent::Ephemeris> sun_theory;
-  const ph::PlaceFunction sun = sun_of(theory, setup, sun_theory);
-  // One instant at a time, in doubles: the search asks for instants one by one.
-  const std::unique_ptr<PlaceSource> source = theory.places(request.planet, DayPath::doubles);
-  const ph::PlaceFunction planet = [&source](double t) {
-    astro::ApparentPlace place{};
-    source->compute(std::span<const double>(&t, 1), std::span<astro::ApparentPlace>(&place, 1));
-    return place;
-  };
+  // The body, the Sun and the obliquity from the theory's one chain.
+  const std::unique_ptr<EventPlaces> places = theory.event_places(request.planet);
+  const ph::PlaceFunction planet = [&places](double t) { return places->body(t); };
+  const ph::PlaceFunction sun = [&places](double t) { return places->sun(t); };
+  if (places->has_obliquity()) {
+    setup.obliquity = [&places](double t) { return places->obliquity(t); };
+  }
 
   // The Sun's equinoxes and solstices, the Moon's phases and distances, a
   // planet's phenomena.

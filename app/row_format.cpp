@@ -289,7 +289,7 @@ std::size_t screen_room_per_row(const LineFormat& format) {
   if (format.places && format.kind == LineKind::csv_rows && format.columns != nullptr) {
     room += column_row_room(*format.columns);
   } else if (format.places) {
-    room += format.kind == LineKind::csv_rows ? 176 : 128 + max_time_text;
+    room += format.kind == LineKind::csv_rows ? 176 : everyday_screen_line + max_time_text;
     if (format.site) room += format.kind == LineKind::csv_rows ? 6 * 25 : 32;
   }
   if (format.events) room += format.kind == LineKind::csv_rows ? 3 * 72 : 96;
@@ -298,7 +298,7 @@ std::size_t screen_room_per_row(const LineFormat& format) {
 
 std::size_t file_room_per_row(const LineFormat& format) {
   std::size_t room = 0;
-  if (format.places) room += 128 + max_time_text + (format.site ? 128 : 0);
+  if (format.places) room += everyday_file_line + max_time_text + (format.site ? 128 : 0);
   if (format.events) room += 96;
   return room;
 }

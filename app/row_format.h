@@ -43,6 +43,14 @@ struct LineFormat {
 // The most bytes the time adds to a line: " 23:59:59".
 inline constexpr std::size_t max_time_text = 9;
 
+// The longest result lines of a real day (a name of seven letters, a
+// five-digit year, every value at the widest its everyday form takes): 84 and
+// 101 bytes. A block's room is its rows' real length and no more, since every
+// byte of it is memory a run holds: with fourteen workers the blocks are most
+// of it.
+inline constexpr std::size_t everyday_screen_line = 88;
+inline constexpr std::size_t everyday_file_line = 104;
+
 // Room a block keeps per row on the screen and in the file: enough for the
 // rows of the planets' real values; a row that needs more makes the block grow.
 std::size_t screen_room_per_row(const LineFormat& format);

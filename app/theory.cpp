@@ -12,6 +12,7 @@
 #include "astro/moon.h"
 #include "astro/precise.h"
 #include "astro/sun.h"
+#include "astro/sun_apparent.h"
 
 namespace tarvo {
 namespace {
@@ -130,8 +131,37 @@ class ClassicalSunPlaces final : public PlaceSource {
   std::size_t compute_sky(std::span<const double> julian_days,
                           std::span<astro::ApparentPlace> places,
                           std::span<astro::SkyQuantities> sky) override {
-    return sky_of_places(*this, julian_days, places, sky);
+    const std::size_t filled = compute(julian_days, places);
+    for (std::size_t i = 0; i < filled; ++i) {
+      const double obliquity = astro::solar_theory(julian_days[i]).obliquity;
+      sky[i] = astro::classical_sun_sky(places[i], obliquity, julian_days[i]);
+    }
+    return filled;
   }
+};
+
+// The place of one instant from a source.
+astro::ApparentPlace place_at(PlaceSource& source, double julian_day) {
+  astro::ApparentPlace place{};
+  source.compute(std::span<const double>(&julian_day, 1),
+                 std::span<astro::ApparentPlace>(&place, 1));
+  return place;
+}
+
+// The classical theory's events: the body's places in doubles, one instant at
+// a time as the search asks them, and the Sun of the classical theory's
+// rectangular coordinates (astro::sun_apparent::classical_place), of the mean
+// equator of date, whose ecliptic the search takes by the mean obliquity.
+class ClassicalEventPlaces final : public EventPlaces {
+ public:
+  explicit ClassicalEventPlaces(std::unique_ptr<PlaceSource> body) : body_(std::move(body)) {}
+  astro::ApparentPlace body(double julian_day) override { return place_at(*body_, julian_day); }
+  astro::ApparentPlace sun(double julian_day) override {
+    return astro::sun_apparent::classical_place(julian_day);
+  }
+
+ private:
+  std::unique_ptr<PlaceSource> body_;
 };
 
 class Classical final : public Theory {
@@ -170,6 +200,9 @@ class Classical final : public Theory {
     DayPath taken = path.value_or(best_day_path());
     if (taken == DayPath::lanes && !astro::lanes_available()) taken = DayPath::doubles;
     return std::make_unique<ClassicalPlaces>(planet, taken);
+  }
+  std::unique_ptr<EventPlaces> event_places(Body body) const override {
+    return std::make_unique<ClassicalEventPlaces>(places(body, DayPath::doubles));
   }
 };
 
@@ -229,7 +262,13 @@ class PreciseSunPlaces final : public PlaceSource {
   std::size_t compute_sky(std::span<const double> julian_days,
                           std::span<astro::ApparentPlace> places,
                           std::span<astro::SkyQuantities> sky) override {
-    return sky_of_places(*this, julian_days, places, sky);
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      const astro::precise::Sighting sighted = sun_.sighting(julian_days[i]);
+      places[i] = sighted.apparent.place;
+      sky[i] = astro::precise::sun_sky_quantities(sighted);
+    }
+    return julian_days.size();
   }
 
  private:
@@ -261,6 +300,46 @@ class PreciseMoonPlaces final : public PlaceSource {
   astro::moon::Ephemeris moon_;
 };
 
+astro::search::Slope slope_of(const astro::precise::Obliquity& obliquity) {
+  return {obliquity.value, obliquity.rate};
+}
+
+// A planet's events by the precise theory: the planet, the Sun and the
+// obliquity all from the planet's one Ephemeris, so that its Earth and its
+// nutation serve the three.
+class PrecisePlanetEventPlaces final : public EventPlaces {
+ public:
+  explicit PrecisePlanetEventPlaces(astro::PlanetIndex planet) : ephemeris_(planet) {}
+  astro::ApparentPlace body(double julian_day) override { return ephemeris_.place(julian_day); }
+  astro::ApparentPlace sun(double julian_day) override { return ephemeris_.sun_place(julian_day); }
+  bool has_obliquity() const override { return true; }
+  astro::search::Slope obliquity(double julian_day) override {
+    return slope_of(ephemeris_.obliquity(julian_day));
+  }
+
+ private:
+  astro::precise::Ephemeris ephemeris_;
+};
+
+// The Sun's or the Moon's events by the precise theory: the Sun and the
+// obliquity from one SunEphemeris, the Moon from its own source.
+class PreciseSunEventPlaces final : public EventPlaces {
+ public:
+  explicit PreciseSunEventPlaces(std::unique_ptr<PlaceSource> moon) : moon_(std::move(moon)) {}
+  astro::ApparentPlace body(double julian_day) override {
+    return moon_ ? place_at(*moon_, julian_day) : sun_.place(julian_day);
+  }
+  astro::ApparentPlace sun(double julian_day) override { return sun_.place(julian_day); }
+  bool has_obliquity() const override { return true; }
+  astro::search::Slope obliquity(double julian_day) override {
+    return slope_of(sun_.obliquity(julian_day));
+  }
+
+ private:
+  astro::precise::SunEphemeris sun_;
+  std::unique_ptr<PlaceSource> moon_;  // null for the Sun's own events
+};
+
 class Precise final : public Theory {
  public:
   std::string_view name() const override { return "precise"; }
@@ -290,6 +369,13 @@ class Precise final : public Theory {
     if (planet == sun_body) return std::make_unique<PreciseSunPlaces>();
     if (planet == moon_body) return std::make_unique<PreciseMoonPlaces>();
     return std::make_unique<PrecisePlaces>(planet);
+  }
+  std::unique_ptr<EventPlaces> event_places(Body body) const override {
+    if (body == sun_body) return std::make_unique<PreciseSunEventPlaces>(nullptr);
+    if (body == moon_body) {
+      return std::make_unique<PreciseSunEventPlaces>(std::make_unique<PreciseMoonPlaces>());
+    }
+    return std::make_unique<PrecisePlanetEventPlaces>(body);
   }
 };
 

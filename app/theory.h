@@ -15,6 +15,7 @@
 #include "astro/apparent.h"
 #include "astro/elements.h"
 #include "astro/observer.h"
+#include "astro/search.h"
 #include "astro/sky.h"
 
 namespace tarvo {
@@ -59,6 +60,25 @@ class PlaceSource {
                                   std::span<astro::SkyQuantities> sky) = 0;
 };
 
+// What a search for one body's events takes from a theory, for one run on
+// one thread: the body's apparent places, the Sun's, and the obliquity of the
+// ecliptic the places are referred to, from one chain where the theory has
+// one, so that the Earth and the nutation are computed once for the body and
+// the Sun.
+class EventPlaces {
+ public:
+  virtual ~EventPlaces() = default;
+  // The body's place at the instant `julian_day` (days, UT), as places() gives it.
+  virtual astro::ApparentPlace body(double julian_day) = 0;
+  // The Sun's place at that instant, of the same equator and equinox.
+  virtual astro::ApparentPlace sun(double julian_day) = 0;
+  // Whether the theory has the obliquity of its ecliptic at hand; its value
+  // (radians) and rate (radians per day) at `julian_day`. Without it the
+  // search computes its own.
+  virtual bool has_obliquity() const { return false; }
+  virtual astro::search::Slope obliquity(double /*julian_day*/) { return {0, 0}; }
+};
+
 // How a run on threads shares out a theory's days: blocks of `block_days`
 // for the workers, as many workers as the cores up to `worker_cap` (0: the
 // cores are the limit), and whether what stops more workers from paying is
@@ -99,6 +119,8 @@ class Theory {
   // The places of `body`, one it has; `path` chooses the classical theory's
   // path (nullopt: the fastest here), which another theory may not have.
   virtual std::unique_ptr<PlaceSource> places(Body body, std::optional<DayPath> path) const = 0;
+  // What a search for the events of `body` (one it has) takes from it.
+  virtual std::unique_ptr<EventPlaces> event_places(Body body) const = 0;
 };
 
 // The classical low-precision theory, the default, and the precise one.

@@ -7,45 +7,104 @@
 
 namespace astro::cosine_series {
 
-void bessel_first_kind(double w, int count, double* values) {
-  std::fill(values, values + count, 0.0);
-  if (!(w > 0)) {
-    values[0] = 1;
-    return;
-  }
-  // An even order far enough above count and w that J there is negligible
-  // against J_count (Numerical Recipes' bessj starts at n + sqrt(160 n)).
-  const int reach = std::max(count, static_cast<int>(std::ceil(w)));
-  const int top = 2 * ((reach + 16 + static_cast<int>(std::sqrt(160.0 * reach))) / 2);
+namespace {
+
+// The even order far enough above count and w that J there is negligible
+// against J_count, where the backward recurrence starts (Numerical Recipes'
+// bessj starts at n + sqrt(160 n)): a function of reach = max(count, ceil w).
+int recurrence_reach(double w, int count) {
+  return std::max(count, static_cast<int>(std::ceil(w)));
+}
+int recurrence_top(int reach) {
+  return 2 * ((reach + 16 + static_cast<int>(std::sqrt(160.0 * reach))) / 2);
+}
+
+// Miller's backward recurrence for `lanes` arguments w[l] > 0 that share the
+// reach (and so the start and the count), into values[l][0 .. count): each
+// lane's operations are those of one argument alone, in the same order, to
+// the same bits; the lanes' recurrences, each a chain of dependent products,
+// run side by side.
+template <int lanes>
+void bessel_lanes(const double* w, int count, double* const* values) {
+  const int top = recurrence_top(recurrence_reach(w[0], count));
   constexpr double too_large = 1e100;  // rescaled before the recurrence overflows
-  double above = 0;                    // J_{k+1}, unnormalised
-  double at = 1e-30;                   // J_k
-  double even_sum = 0;                 // 2 (J_2 + J_4 + ...) down to k
-  const double two_over_w = 2 / w;
+  double above[lanes];                 // J_{k+1}, unnormalised
+  double at[lanes];                    // J_k
+  double even_sum[lanes];              // 2 (J_2 + J_4 + ...) down to k
+  double two_over_w[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    std::fill(values[l], values[l] + count, 0.0);
+    above[l] = 0;
+    at[l] = 1e-30;
+    even_sum[l] = 0;
+    two_over_w[l] = 2 / w[l];
+  }
   for (int k = top; k > 0; --k) {
-    const double below = k * two_over_w * at - above;  // J_{k-1}
-    above = at;
-    at = below;
-    if (std::abs(at) > too_large) {
-      at /= too_large;
-      above /= too_large;
-      even_sum /= too_large;
-      for (int n = k - 1; n < count; ++n) {
-        values[n] /= too_large;
+    double largest = 0;
+#pragma GCC unroll 8
+    for (int l = 0; l < lanes; ++l) {
+      const double below = k * two_over_w[l] * at[l] - above[l];  // J_{k-1}
+      above[l] = at[l];
+      at[l] = below;
+      largest = std::max(largest, std::abs(below));
+    }
+    if (largest > too_large) {
+#pragma GCC unroll 8
+      for (int l = 0; l < lanes; ++l) {
+        if (std::abs(at[l]) > too_large) {
+          at[l] /= too_large;
+          above[l] /= too_large;
+          even_sum[l] /= too_large;
+          // The orders below k are not reached yet (0, and 0 when divided).
+          for (int n = k; n < count; ++n) {
+            values[l][n] /= too_large;
+          }
+        }
       }
     }
     if (k - 1 < count) {
-      values[k - 1] = at;
+#pragma GCC unroll 8
+      for (int l = 0; l < lanes; ++l) values[l][k - 1] = at[l];
     }
     if (k - 1 > 0 && (k - 1) % 2 == 0) {
-      even_sum += 2 * at;
+#pragma GCC unroll 8
+      for (int l = 0; l < lanes; ++l) even_sum[l] += 2 * at[l];
     }
   }
-  const double norm = at + even_sum;  // J_0 + 2 (J_2 + J_4 + ...)
-  for (int n = 0; n < count; ++n) {
-    values[n] /= norm;
+  for (int l = 0; l < lanes; ++l) {
+    const double norm = at[l] + even_sum[l];  // J_0 + 2 (J_2 + J_4 + ...)
+    for (int n = 0; n < count; ++n) {
+      values[l][n] /= norm;
+    }
   }
 }
+
+}  // namespace
+
+void bessel_first_kind(double w, int count, double* values) {
+  if (!(w > 0)) {
+    std::fill(values, values + count, 0.0);
+    values[0] = 1;
+    return;
+  }
+  bessel_lanes<1>(&w, count, &values);
+}
+
+namespace detail {
+
+void bessel_first_kind_four(const double* w, int count, double* const* values) {
+  bessel_lanes<4>(w, count, values);
+}
+
+int bessel_start(double w, int count) {
+  return recurrence_top(recurrence_reach(w, count));
+}
+
+bool same_bessel_start(double w1, double w2, int count) {
+  return recurrence_reach(w1, count) == recurrence_reach(w2, count);
+}
+
+}  // namespace detail
 
 // The terms of a plan, in the order they are summed: each series' terms by the
 // number of Chebyshev coefficients they reach, most first, in runs of equal
@@ -97,49 +156,135 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
     plan->fold_sign[static_cast<std::size_t>(c)] = m < count ? sign : m > count ? -sign : 0;
   }
   const double half = length / 2;
-  std::vector<double> bessel(max_coefficients + 4);
-  for (const std::vector<Term>& terms : series) {
-    struct Reaching {
-      Term term;
-      int coefficients;
-      std::vector<double> bessel;  // J_0 .. J_(4q-1) of |omega|
-    };
+  constexpr int most_orders = max_coefficients + 4;
+  struct Reaching {
+    Term term;
+    int coefficients;
+    std::size_t bessel;  // J_0 .. J_(4q-1) of |omega| from here in `kept`
+  };
+  // Each series' terms and what they reach, before any row is written, so
+  // that the rows are made in vectors of their whole size.
+  struct Reached {
     std::vector<Reaching> periodic;
+    std::vector<double> kept;  // the values each term keeps, one after another
+    double constant;
+  };
+  std::vector<Reached> reached_by_series;
+  reached_by_series.reserve(series.size());
+  for (const std::vector<Term>& terms : series) {
+    // The periodic terms, their arguments and orders. J_n(w) falls faster than
+    // (e w / 2n)^n beyond n = w: 48 orders past w reach far below any
+    // amplitude, and the plan takes no more orders than that (nor more than it
+    // holds, where it gives up).
+    struct Argument {
+      std::size_t term;
+      double w;
+      int orders;
+    };
+    std::vector<Argument> arguments;
+    arguments.reserve(terms.size());
     double constant = 0;
-    for (const Term& term : terms) {
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      const Term& term = terms[i];
       if (term.frequency == 0) {
         constant += term.amplitude * std::cos(term.phase);
         continue;
       }
-      // J_n(w) falls faster than (e w / 2n)^n beyond n = w: 48 orders past w
-      // reach far below any amplitude, and the plan takes no more orders than
-      // that (nor more than it holds, where it gives up).
       const double w = std::abs(term.frequency * half);
-      const int orders = std::min(max_coefficients + 4, static_cast<int>(std::ceil(w)) + 52);
-      bessel_first_kind(w, orders, bessel.data());
-      int coefficients = 1;
-      for (int n = 0; n < orders; ++n) {
-        if ((n == 0 ? 1 : 2) * std::abs(term.amplitude * bessel[static_cast<std::size_t>(n)]) >=
-            negligible) {
-          coefficients = n + 1;
+      arguments.push_back({i, w, std::min(most_orders, static_cast<int>(std::ceil(w)) + 52)});
+    }
+    // The Bessel values of each argument, four at a time (eight on AVX2) where
+    // as many of the same orders start their recurrences at one order (most
+    // do: a series' terms are mostly slow), and what each term reaches. Each term's values are
+    // those of bessel_first_kind alone, whichever it was computed with.
+    std::vector<std::size_t> order(arguments.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&arguments](std::size_t x, std::size_t y) {
+      return arguments[x].orders < arguments[y].orders;
+    });
+    std::vector<Reaching> periodic(arguments.size());
+    std::vector<double> kept;
+    kept.reserve(8 * arguments.size());
+    const bool vector = detail::vector_kernels_available();
+    const std::size_t lanes = vector ? 8 : 4;
+    std::array<std::vector<double>, 8> bessel;
+    for (std::vector<double>& values : bessel) values.resize(most_orders);
+    for (std::size_t i = 0; i < order.size();) {
+      const Argument& first = arguments[order[i]];
+      std::size_t together = 1;
+      if (i + lanes <= order.size() && first.w > 0) {
+        together = lanes;
+        for (std::size_t l = 1; l < lanes; ++l) {
+          const Argument& other = arguments[order[i + l]];
+          if (other.orders != first.orders ||
+              !detail::same_bessel_start(first.w, other.w, first.orders) || !(other.w > 0)) {
+            together = 1;
+          }
         }
       }
-      if (coefficients > max_coefficients || coefficients + 3 >= orders) {
-        return nullptr;
+      if (together > 1) {
+        double w[8];
+        double* rows[8];
+        for (std::size_t l = 0; l < lanes; ++l) {
+          w[l] = arguments[order[i + l]].w;
+          rows[l] = bessel[l].data();
+        }
+        if (vector) {
+          detail::bessel_first_kind_eight_vector(w, first.orders,
+                                                 detail::bessel_start(first.w, first.orders), rows);
+        } else {
+          detail::bessel_first_kind_four(w, first.orders, rows);
+        }
+      } else {
+        bessel_first_kind(first.w, first.orders, bessel[0].data());
       }
-      const auto kept = static_cast<std::size_t>(4 * ((coefficients + 3) / 4));
-      periodic.push_back(
-          {term, coefficients, std::vector<double>(bessel.begin(), bessel.begin() + kept)});
+      for (std::size_t l = 0; l < together; ++l) {
+        const Argument& argument = arguments[order[i + l]];
+        const Term& term = terms[argument.term];
+        const std::vector<double>& values = bessel[l];
+        int coefficients = 1;
+        for (int n = 0; n < argument.orders; ++n) {
+          if ((n == 0 ? 1 : 2) * std::abs(term.amplitude * values[static_cast<std::size_t>(n)]) >=
+              negligible) {
+            coefficients = n + 1;
+          }
+        }
+        if (coefficients > max_coefficients || coefficients + 3 >= argument.orders) {
+          return nullptr;
+        }
+        const auto reached = static_cast<std::ptrdiff_t>(4 * ((coefficients + 3) / 4));
+        periodic[order[i + l]] = {term, coefficients, kept.size()};
+        kept.insert(kept.end(), values.begin(), values.begin() + reached);
+      }
+      i += together;
     }
-    // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
-    // round in single precision by less than an eighth of negligible, and such
-    // terms, most of a long series, keep their rows in half the memory a
-    // segment reads through. The double ones first, each kind by the
-    // coefficients reached, most first.
-    const double single_below = std::ldexp(negligible, 20);
-    const auto single = [single_below](const Reaching& r) {
-      return std::abs(r.term.amplitude) <= single_below;
-    };
+    reached_by_series.push_back({std::move(periodic), std::move(kept), constant});
+  }
+  // A term's products are at most 2 |A|: up to negligible 2^20 in |A| they
+  // round in single precision by less than an eighth of negligible, and such
+  // terms, most of a long series, keep their rows in half the memory a
+  // segment reads through. The double ones first, each kind by the
+  // coefficients reached, most first.
+  const double single_below = std::ldexp(negligible, 20);
+  const auto single = [single_below](const Reaching& r) {
+    return std::abs(r.term.amplitude) <= single_below;
+  };
+  std::size_t terms_kept = 0, doubles = 0, singles = 0;
+  for (const Reached& reached : reached_by_series) {
+    terms_kept += reached.periodic.size();
+    for (const Reaching& r : reached.periodic) {
+      (single(r) ? singles : doubles) += static_cast<std::size_t>(4 * ((r.coefficients + 3) / 4));
+    }
+  }
+  plan->rows.reserve(doubles);
+  plan->rows_single.reserve(singles);
+  plan->phase_at_origin.reserve(terms_kept);
+  plan->frequency.reserve(terms_kept);
+  plan->steps.reserve(2 * terms_kept);
+  for (Reached& reached : reached_by_series) {
+    std::vector<Reaching>& periodic = reached.periodic;
+    const std::vector<double>& kept = reached.kept;
+    const double constant = reached.constant;
     std::stable_sort(periodic.begin(), periodic.end(),
                      [&single](const Reaching& a, const Reaching& b) {
                        if (single(a) != single(b)) {
@@ -162,7 +307,7 @@ std::shared_ptr<const Plan> make_plan(const std::vector<std::vector<Term>>& seri
       // times cos phi (n even) or sin phi (n odd); J_n(-w) = (-1)^n J_n(w).
       const double omega = r.term.frequency * half;
       for (int n = 0; n < 4 * q; ++n) {
-        double j = r.bessel[static_cast<std::size_t>(n)];
+        double j = kept[r.bessel + static_cast<std::size_t>(n)];
         if (omega < 0 && n % 2 == 1) {
           j = -j;
         }

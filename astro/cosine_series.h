@@ -96,6 +96,18 @@ class NodeSums {
 
 namespace detail {
 
+// bessel_first_kind of four arguments w[l] > 0 at once, `count` values each
+// into values[l], to the same bits as each alone, for four that start the
+// recurrence at one order (same_bessel_start): four chains of dependent
+// products side by side rather than one after another.
+void bessel_first_kind_four(const double* w, int count, double* const* values);
+bool same_bessel_start(double w1, double w2, int count);
+// The order the recurrence of bessel_first_kind(w, count) starts from.
+int bessel_start(double w, int count);
+// The same for eight arguments of one start `top` (bessel_start) on AVX2,
+// two fours in flight: the same bits.
+void bessel_first_kind_eight_vector(const double* w, int count, int top, double* const* values);
+
 // The kernels: on AVX2 where this CPU has it (cosine_series_avx2.cpp), else one
 // double at a time (cosine_series.cpp). accumulate and turn do the same
 // operations in the same order either way; phase takes SLEEF's sine and cosine

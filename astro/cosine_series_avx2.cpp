@@ -181,4 +181,78 @@ void phase_vector(const double* angles, std::size_t count, double* phases) {
   }
 }
 
+void bessel_first_kind_eight_vector(const double* w, int count, int top, double* const* values) {
+  constexpr double too_large = 1e100;  // as bessel_first_kind rescales
+  const __m256d large = _mm256_set1_pd(too_large);
+  const __m256d sign_bit = _mm256_set1_pd(-0.0);
+  const __m256d two = _mm256_set1_pd(2);
+  // The values of order n of the eight at rows[n], lane l of the eight; those
+  // not reached yet are 0, as bessel_first_kind's start.
+  alignas(32) double rows[max_coefficients + 4][8];
+  for (int n = 0; n < count; ++n) {
+    for (double& value : rows[n]) value = 0;
+  }
+  __m256d two_over_w[2];
+  __m256d above[2];
+  __m256d at[2];
+  __m256d even_sum[2];
+#pragma GCC unroll 2
+  for (int g = 0; g < 2; ++g) {
+    two_over_w[g] = _mm256_div_pd(two, _mm256_loadu_pd(w + 4 * g));
+    above[g] = _mm256_setzero_pd();
+    at[g] = _mm256_set1_pd(1e-30);
+    even_sum[g] = _mm256_setzero_pd();
+  }
+  for (int k = top; k > 0; --k) {
+    const __m256d order = _mm256_set1_pd(k);
+    int rescaled = 0;
+#pragma GCC unroll 2
+    for (int g = 0; g < 2; ++g) {
+      const __m256d below =
+          _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(order, two_over_w[g]), at[g]), above[g]);
+      above[g] = at[g];
+      at[g] = below;
+      rescaled |=
+          _mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign_bit, below), large, _CMP_GT_OQ))
+          << (4 * g);
+    }
+    if (rescaled != 0) {
+#pragma GCC unroll 2
+      for (int g = 0; g < 2; ++g) {
+        const __m256d mask = _mm256_cmp_pd(_mm256_andnot_pd(sign_bit, at[g]), large, _CMP_GT_OQ);
+        at[g] = _mm256_blendv_pd(at[g], _mm256_div_pd(at[g], large), mask);
+        above[g] = _mm256_blendv_pd(above[g], _mm256_div_pd(above[g], large), mask);
+        even_sum[g] = _mm256_blendv_pd(even_sum[g], _mm256_div_pd(even_sum[g], large), mask);
+        // The orders below k are not reached yet (0, and 0 when divided).
+        for (int n = k; n < count; ++n) {
+          const __m256d row = _mm256_load_pd(rows[n] + 4 * g);
+          _mm256_store_pd(rows[n] + 4 * g, _mm256_blendv_pd(row, _mm256_div_pd(row, large), mask));
+        }
+      }
+    }
+    if (k - 1 < count) {
+      _mm256_store_pd(rows[k - 1], at[0]);
+      _mm256_store_pd(rows[k - 1] + 4, at[1]);
+    }
+    if (k - 1 > 0 && (k - 1) % 2 == 0) {
+#pragma GCC unroll 2
+      for (int g = 0; g < 2; ++g) {
+        even_sum[g] = _mm256_add_pd(even_sum[g], _mm256_mul_pd(two, at[g]));
+      }
+    }
+  }
+#pragma GCC unroll 2
+  for (int g = 0; g < 2; ++g) {
+    const __m256d norm = _mm256_add_pd(at[g], even_sum[g]);  // J_0 + 2 (J_2 + J_4 + ...)
+    for (int n = 0; n < count; ++n) {
+      _mm256_store_pd(rows[n] + 4 * g, _mm256_div_pd(_mm256_load_pd(rows[n] + 4 * g), norm));
+    }
+  }
+  for (int l = 0; l < 8; ++l) {
+    for (int n = 0; n < count; ++n) {
+      values[l][n] = rows[n][l];
+    }
+  }
+}
+
 }  // namespace astro::cosine_series::detail

@@ -31,4 +31,8 @@ void phase_vector(const double*, std::size_t, double*) {
   std::abort();
 }
 
+void bessel_first_kind_eight_vector(const double*, int, int, double* const*) {
+  std::abort();
+}
+
 }  // namespace astro::cosine_series::detail

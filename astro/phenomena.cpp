@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "astro/delta_t.h"
@@ -145,12 +146,19 @@ class Sky {
             obliquity_spacing, setup.theory_first, setup.theory_last),
         sun_(sun_place, setup, setup.sun_spacing) {}
 
-  // The obliquity (radians) and its rate (radians per day) at `t`.
+  // The obliquity (radians) and its rate (radians per day) at `t`: the
+  // body's and the Sun's turn at one instant take one, kept.
   search::Slope obliquity(double t) {
-    if (given_obliquity_) return given_obliquity_(t);
-    Vector eps{}, eps_rate{};
-    obliquity_.at(t, eps, &eps_rate);
-    return {eps[0], eps_rate[0]};
+    if (t == obliquity_at_) return obliquity_kept_;
+    if (given_obliquity_) {
+      obliquity_kept_ = given_obliquity_(t);
+    } else {
+      Vector eps{}, eps_rate{};
+      obliquity_.at(t, eps, &eps_rate);
+      obliquity_kept_ = {eps[0], eps_rate[0]};
+    }
+    obliquity_at_ = t;
+    return obliquity_kept_;
   }
 
   // The ecliptic vector of date and its rate at `t` of the equatorial `m`
@@ -189,6 +197,8 @@ class Sky {
  private:
   std::function<search::Slope(double)> given_obliquity_;
   PlaceTrack obliquity_;
+  double obliquity_at_ = std::numeric_limits<double>::quiet_NaN();  // the instant kept
+  search::Slope obliquity_kept_{0, 0};
   BodyTrack sun_;
 };
 

@@ -94,8 +94,8 @@ struct SearchSetup {
   double theory_last = std::numeric_limits<double>::infinity();
   TrackSpacing sun_spacing = {16, 12};  // the Sun's track
   // The obliquity of date (radians) and its rate (radians per day) at an
-  // instant (UT), where the caller has it already (the precise Sun's
-  // nutation: sun_apparent::Ephemeris::obliquity_of_date); empty, the search
+  // instant (UT), where the caller has it already (the precise theory's
+  // nutation: precise::Ephemeris::obliquity, the planet's own); empty, the search
   // takes obliquity_of_date on a track of its own (40-day segments of 24
   // nodes, within 0.5 mas).
   std::function<search::Slope(double julian_day_ut)> obliquity;

@@ -197,6 +197,77 @@ const Vector& uranus_pole() {
   return pole;
 }
 
+// The Sun's apparent place at the instant `julian_day_ut` (days, UT) from
+// the segments of the Earth, the Sun's barycentric velocity and the nutation
+// (SunEphemeris's, or a planet's Ephemeris's own): the chain SunEphemeris
+// documents.
+ApparentVector sun_chain(double julian_day_ut, detail::Track& earth_track,
+                         detail::Track& sun_velocity_track, detail::Track& nutation_track,
+                         Sighting* sighted = nullptr) {
+  const double year = decimal_year(julian_day_ut);
+  const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
+
+  Vector earth{};       // AU, heliocentric, ICRS axes
+  Vector earth_rate{};  // AU/day
+  earth_track.at(tt, earth, &earth_rate);
+  Vector sun_velocity{};  // AU/day, barycentric
+  sun_velocity_track.at(tt, sun_velocity, nullptr);
+
+  // Light time: from the Earth at tt to the Sun at tt - tau, the Sun's centre
+  // moved back along its barycentric velocity: -earth - sun_velocity tau.
+  Vector toward{};
+  double tau = 0;  // days
+  constexpr int most_iterations = 10;
+  constexpr double tolerance = 1e-12;  // days
+  for (int i = 0; i < most_iterations; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) toward[c] = -earth[c] - sun_velocity[c] * tau;
+    const double next = norm(toward) / light_day;
+    const bool settled = std::abs(next - tau) < tolerance;
+    tau = next;
+    if (settled) break;
+  }
+  const double distance = norm(toward);  // AU
+  const Vector earth_velocity = {earth_rate[0] + sun_velocity[0], earth_rate[1] + sun_velocity[1],
+                                 earth_rate[2] + sun_velocity[2]};  // AU/day, barycentric
+  const Vector apparent_direction = aberrated(unit(toward), earth_velocity, norm(earth));
+  Vector angles{};  // radians: nutation in longitude, in obliquity
+  nutation_track.at(tt, angles, nullptr);
+  double mean_obliquity = 0;  // radians
+  const Vector of_date =
+      to_true_equator_and_equinox(apparent_direction, tt, angles[0], angles[1], &mean_obliquity);
+  double ra = 0, dec = 0;  // radians
+  double in[3] = {of_date[0], of_date[1], of_date[2]};
+  eraC2s(in, &ra, &dec);
+
+  constexpr double hours_per_radian = 12 / M_PI;
+  ApparentVector result{};
+  result.place = ApparentPlace{eraAnp(ra) * hours_per_radian, dec / radians_per_degree, 0,
+                               sun_magnitude(distance), distance};
+  result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
+  result.terrestrial_time = tt;
+  result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
+  if (sighted != nullptr) {
+    sighted->astrometric = unit(toward);
+    sighted->heliocentric_distance = 0;
+    sighted->light_time = tau;
+    sighted->planet_direction = apparent_direction;
+    sighted->sun_direction = apparent_direction;
+  }
+  return result;
+}
+
+// The true obliquity of date at the instant `julian_day_ut` (days, UT) from
+// the nutation segments `nutation_track`, with its rate: the mean obliquity
+// falls by 47" a century, its rate taken by the difference over two days.
+Obliquity obliquity_of_date(double julian_day_ut, detail::Track& nutation_track) {
+  const double tt = julian_day_ut + delta_t_seconds(decimal_year(julian_day_ut)) / seconds_per_day;
+  Vector angles{};  // radians: nutation in longitude, in obliquity
+  Vector rates{};   // radians per day
+  nutation_track.at(tt, angles, &rates);
+  const double mean_rate = (eraObl06(tt + 1, 0) - eraObl06(tt - 1, 0)) / 2;
+  return Obliquity{eraObl06(tt, 0) + angles[1], mean_rate + rates[1]};
+}
+
 }  // namespace
 
 bool covers(double julian_day_ut) {
@@ -270,6 +341,14 @@ ApparentVector Ephemeris::apparent(double julian_day_ut) {
   return chain(julian_day_ut, nullptr);
 }
 
+ApparentPlace Ephemeris::sun_place(double julian_day_ut) {
+  return sun_chain(julian_day_ut, earth_, sun_velocity_, nutation_).place;
+}
+
+Obliquity Ephemeris::obliquity(double julian_day_ut) {
+  return obliquity_of_date(julian_day_ut, nutation_);
+}
+
 Sighting Ephemeris::sighting(double julian_day_ut) {
   Sighting sighted{};
   sighted.apparent = chain(julian_day_ut, &sighted);
@@ -338,8 +417,7 @@ ApparentVector Ephemeris::chain(double julian_day_ut, Sighting* more) {
     more->heliocentric_distance = planet_distance;
     more->light_time = sighted.tau;
     more->planet_direction = apparent_direction;
-    more->sun_direction =
-        aberrated(sun_sighted(earth, sun_velocity), earth_velocity, norm(earth));
+    more->sun_direction = aberrated(sun_sighted(earth, sun_velocity), earth_velocity, norm(earth));
   }
   return result;
 }
@@ -360,49 +438,25 @@ ApparentPlace SunEphemeris::place(double julian_day_ut) {
 }
 
 ApparentVector SunEphemeris::apparent(double julian_day_ut) {
-  const double year = decimal_year(julian_day_ut);
-  const double tt = julian_day_ut + delta_t_seconds(year) / seconds_per_day;
+  return sun_chain(julian_day_ut, earth_, sun_velocity_, nutation_);
+}
 
-  Vector earth{};       // AU, heliocentric, ICRS axes
-  Vector earth_rate{};  // AU/day
-  earth_.at(tt, earth, &earth_rate);
-  Vector sun_velocity{};  // AU/day, barycentric
-  sun_velocity_.at(tt, sun_velocity, nullptr);
+Sighting SunEphemeris::sighting(double julian_day_ut) {
+  Sighting sighted{};
+  sighted.apparent = sun_chain(julian_day_ut, earth_, sun_velocity_, nutation_, &sighted);
+  return sighted;
+}
 
-  // Light time: from the Earth at tt to the Sun at tt - tau, the Sun's centre
-  // moved back along its barycentric velocity: -earth - sun_velocity tau.
-  Vector toward{};
-  double tau = 0;  // days
-  constexpr int most_iterations = 10;
-  constexpr double tolerance = 1e-12;  // days
-  for (int i = 0; i < most_iterations; ++i) {
-    for (std::size_t c = 0; c < 3; ++c) toward[c] = -earth[c] - sun_velocity[c] * tau;
-    const double next = norm(toward) / light_day;
-    const bool settled = std::abs(next - tau) < tolerance;
-    tau = next;
-    if (settled) break;
-  }
-  const double distance = norm(toward);  // AU
-  const Vector earth_velocity = {earth_rate[0] + sun_velocity[0], earth_rate[1] + sun_velocity[1],
-                                 earth_rate[2] + sun_velocity[2]};  // AU/day, barycentric
-  const Vector apparent_direction = aberrated(unit(toward), earth_velocity, norm(earth));
-  Vector angles{};  // radians: nutation in longitude, in obliquity
-  nutation_.at(tt, angles, nullptr);
-  double mean_obliquity = 0;  // radians
-  const Vector of_date =
-      to_true_equator_and_equinox(apparent_direction, tt, angles[0], angles[1], &mean_obliquity);
-  double ra = 0, dec = 0;  // radians
-  double in[3] = {of_date[0], of_date[1], of_date[2]};
-  eraC2s(in, &ra, &dec);
+SkyQuantities sun_sky_quantities(const Sighting& sighted) {
+  SkyQuantities sky = sky_quantities(sighted, 3);
+  sky.apparent_diameter = sun_apparent_diameter(sighted.apparent.place.geocentric_distance);
+  sky.elongation = 0;
+  sky.illuminated_fraction = 1;
+  return sky;
+}
 
-  constexpr double hours_per_radian = 12 / M_PI;
-  ApparentVector result{};
-  result.place = ApparentPlace{eraAnp(ra) * hours_per_radian, dec / radians_per_degree, 0,
-                               sun_magnitude(distance), distance};
-  result.true_of_date = {of_date[0] * distance, of_date[1] * distance, of_date[2] * distance};
-  result.terrestrial_time = tt;
-  result.nutation = Nutation{angles[0], angles[1], mean_obliquity};
-  return result;
+Obliquity SunEphemeris::obliquity(double julian_day_ut) {
+  return obliquity_of_date(julian_day_ut, nutation_);
 }
 
 SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet) {
@@ -416,8 +470,8 @@ SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet) {
   sky.apparent_diameter = apparent_diameter(planet, seen.place.geocentric_distance);
   sky.elongation = separation(sighted.planet_direction, sighted.sun_direction);
   sky.illuminated_fraction = illuminated_fraction(seen.place.phase_angle);
-  const EclipticPlace ecliptic = ecliptic_place(
-      seen.true_of_date, seen.nutation.mean_obliquity + seen.nutation.in_obliquity);
+  const EclipticPlace ecliptic =
+      ecliptic_place(seen.true_of_date, seen.nutation.mean_obliquity + seen.nutation.in_obliquity);
   sky.ecliptic_longitude = ecliptic.longitude;
   sky.ecliptic_latitude = ecliptic.latitude;
   sky.heliocentric_distance = sighted.heliocentric_distance;

@@ -40,6 +40,15 @@ struct Nutation {
   double equation_of_the_equinoxes() const;
 };
 
+// The true obliquity of the ecliptic of date at an instant, and its rate: the
+// IAU 2006 mean obliquity (ERFA's eraObl06) plus the IAU 2000B nutation in
+// obliquity of the nutation segments the places are computed with, what a
+// search on the ecliptic of date turns the places by.
+struct Obliquity {
+  double value;  // radians
+  double rate;   // radians per day
+};
+
 // A place with what an observer's sky is built from.
 struct ApparentVector {
   ApparentPlace place;  // as Ephemeris::place gives it
@@ -127,6 +136,18 @@ class Ephemeris {
   // evaluation (and of a segment's sums, 32 nodes, once every 40 days).
   Nutation nutation(double tt);
 
+  // The Sun's apparent place at the instant `julian_day_ut` (days, UT), as
+  // SunEphemeris::place gives it, from this object's own segments of the
+  // Earth, the Sun's velocity and the nutation: a search that wants the
+  // planet and the Sun fits the Earth and the nutation once for both. The
+  // Sun's velocity on the planet's segments (256 days of 16 nodes, not the
+  // Sun's 512 of 32) moves its aberration by 4 microarcseconds at most.
+  ApparentPlace sun_place(double julian_day_ut);
+
+  // The true obliquity of the ecliptic of date at the instant `julian_day_ut`
+  // (days, UT) from this object's nutation segments.
+  Obliquity obliquity(double julian_day_ut);
+
   // Segments fitted so far by the planet's and the Earth's tracks.
   int planet_fits() const { return planet_.fits(); }
   int earth_fits() const { return earth_.fits(); }
@@ -167,6 +188,14 @@ class SunEphemeris {
   explicit SunEphemeris(Series series = Series::interpolated);
   ApparentPlace place(double julian_day_ut);
   ApparentVector apparent(double julian_day_ut);
+  // The place with what the chain finds on its way, as Ephemeris::sighting
+  // gives a planet's: the astrometric place the geometric direction at the
+  // light time, the heliocentric distance 0, and the Sun's apparent
+  // direction for both directions, so that its elongation is 0.
+  Sighting sighting(double julian_day_ut);
+  // The true obliquity of the ecliptic of date at the instant `julian_day_ut`
+  // (days, UT) from this object's nutation segments, as Ephemeris::obliquity.
+  Obliquity obliquity(double julian_day_ut);
 
  private:
   detail::Track earth_;
@@ -191,6 +220,11 @@ double sun_magnitude(double distance);
 //   heliocentric distance and light time (minutes) as sighted
 //   constellation        of the astrometric place (constellation_of_icrs_place)
 SkyQuantities sky_quantities(const Sighting& sighted, PlanetIndex planet);
+
+// The Sun's quantities from SunEphemeris::sighting: as sky_quantities, with
+// the Sun's own disk (sun_apparent_diameter), an elongation of 0 and the
+// whole disk lit.
+SkyQuantities sun_sky_quantities(const Sighting& sighted);
 
 // The segment length (days) and node count of planet 1..7's track, and of the
 // Earth's track that goes with it.

@@ -75,6 +75,37 @@ EclipticPlace ecliptic_place(const Vector& equatorial, double obliquity) {
   return EclipticPlace{longitude, std::atan2(z, std::hypot(x, y)) / radians_per_degree};
 }
 
+namespace {
+
+// The obliquity astro::apparent_place turns the elements' ecliptic to its
+// equator by, so that an ecliptic place from its places is theirs.
+double classical_obliquity(double julian_day) {
+  const double t = julian_centuries(julian_day, epoch_1900);
+  return (23.452294 - 0.013012 * t - 0.000001 * (t * t)) * radians_per_degree;
+}
+
+}  // namespace
+
+double sun_apparent_diameter(double distance) {
+  constexpr double semidiameter_at_one_au = 959.63;  // arcseconds
+  return 2 * semidiameter_at_one_au / distance;
+}
+
+SkyQuantities classical_sun_sky(const ApparentPlace& place, double obliquity, double julian_day) {
+  const EclipticPlace ecliptic = ecliptic_place(direction(place.right_ascension, place.declination),
+                                                obliquity * radians_per_degree);
+  SkyQuantities sky;
+  sky.apparent_diameter = sun_apparent_diameter(place.geocentric_distance);
+  sky.elongation = 0;
+  sky.illuminated_fraction = 1;
+  sky.ecliptic_longitude = ecliptic.longitude;
+  sky.ecliptic_latitude = ecliptic.latitude;
+  sky.heliocentric_distance = 0;
+  sky.constellation = constellation_of_mean_place_of_date(
+      EquatorialPlace{place.right_ascension, place.declination}, julian_day);
+  return sky;
+}
+
 SkyQuantities classical_sky(const ApparentPlace& place, const SunPlace& sun, double julian_day,
                             PlanetIndex planet) {
   const Vector toward = direction(place.right_ascension, place.declination);
@@ -82,11 +113,7 @@ SkyQuantities classical_sky(const ApparentPlace& place, const SunPlace& sun, dou
   const Vector geocentric{toward[0] * delta, toward[1] * delta, toward[2] * delta};
   const Vector to_sun{sun.x, sun.y, sun.z};
   const Vector heliocentric{geocentric[0] - sun.x, geocentric[1] - sun.y, geocentric[2] - sun.z};
-  // The obliquity astro::apparent_place turns the elements' ecliptic to its
-  // equator by, so that its ecliptic place is theirs.
-  const double t = julian_centuries(julian_day, epoch_1900);
-  const double obliquity = (23.452294 - 0.013012 * t - 0.000001 * (t * t)) * radians_per_degree;
-  const EclipticPlace ecliptic = ecliptic_place(toward, obliquity);
+  const EclipticPlace ecliptic = ecliptic_place(toward, classical_obliquity(julian_day));
 
   SkyQuantities sky;
   sky.apparent_diameter = apparent_diameter(planet, delta);

@@ -48,6 +48,11 @@ double equatorial_radius(PlanetIndex planet);
 // R of equatorial_radius, the astronomical unit of IAU 2012 (149597870.7 km).
 double apparent_diameter(PlanetIndex planet, double distance);
 
+// The angle, arcseconds, that the Sun's disk takes on the sky at `distance`
+// AU: twice its semidiameter at 1 AU, 959.63" (Auwers's, the Astronomical
+// Almanac's), over the distance, as the Sun's rising and setting take it.
+double sun_apparent_diameter(double distance);
+
 // The illuminated fraction of the disk, 0..1, for the phase angle
 // `phase_angle` (degrees, Sun-planet-Earth): (1 + cos i) / 2.
 //
@@ -90,5 +95,16 @@ EclipticPlace ecliptic_place(const std::array<double, 3>& equatorial, double obl
 //   - no astrometric place and no light time: NaN.
 SkyQuantities classical_sky(const ApparentPlace& place, const SunPlace& sun, double julian_day,
                             PlanetIndex planet);
+
+// The classical theory's quantities for the Sun's own place `place` (its
+// solar series: right ascension and declination of the equator of date, the
+// radius vector as distance) at `julian_day` (days, UT), its equator inclined
+// to the ecliptic by `obliquity` (degrees, the series' own, with its term of
+// the nutation): its disk (sun_apparent_diameter), an elongation and a
+// heliocentric distance of 0, the whole disk lit, the ecliptic place on the
+// series' own ecliptic (so the latitude is 0 to rounding), and the
+// constellation as classical_sky takes a planet's; no astrometric place and no
+// light time.
+SkyQuantities classical_sun_sky(const ApparentPlace& place, double obliquity, double julian_day);
 
 }  // namespace astro

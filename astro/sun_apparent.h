@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The Sun's apparent geocentric place for the precise theory: the Earth's
-// VSOP87 vector turned round, light time, annual aberration, IAU 2006/2000B
-// precession-nutation. One step per function, so that the chain can later be
-// folded into the precise theory's own (astro/precise.h), whose Earth it is:
-// kept small on purpose.
+// The Sun's apparent geocentric place by the precise theory's series, one
+// step per function through ERFA's own routines: the Earth's VSOP87 vector
+// turned round, light time, annual aberration, IAU 2006/2000B
+// precession-nutation. The program's Sun is the precise theory's own chain
+// (astro/precise.h: SunEphemeris, and a planet's Ephemeris for a search),
+// which folds these steps onto its segments; this one, kept small on
+// purpose, is held against DE405 step by step. The classical theory's Sun in
+// the events' record (classical_place) is the events' Sun of that theory.
 #pragma once
 
 #include <array>

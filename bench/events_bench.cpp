@@ -25,10 +25,18 @@ namespace ph = astro::phenomena;
 constexpr double first = 2451544.5;     // 2000 January 1, 0h UT
 constexpr double thirty_years = 10958;  // days, to 2030 January 1
 
-ph::SearchSetup precise_setup() {
+// The precise theory's setup, the obliquity from `source` (a planet's
+// Ephemeris or a SunEphemeris), whose Sun the search takes, as the program
+// searches.
+template <class Source>
+ph::SearchSetup precise_setup(Source& source) {
   ph::SearchSetup setup{astro::Equator::true_of_date};
   setup.theory_first = astro::precise::first_julian_day;
   setup.theory_last = astro::precise::last_julian_day + 1;
+  setup.obliquity = [&source](double t) {
+    const astro::precise::Obliquity o = source.obliquity(t);
+    return astro::search::Slope{o.value, o.rate};
+  };
   return setup;
 }
 
@@ -58,9 +66,9 @@ void BM_PlanetsEventsPrecise(benchmark::State& state) {
       astro::precise::Ephemeris& e = *ephemerides.back();
       planets.push_back({p, [&e](double t) { return e.place(t); }});
     }
-    astro::sun_apparent::Ephemeris sun;
+    astro::precise::Ephemeris& sun = *ephemerides.front();  // Mercury's Sun
     const auto found = ph::planets_events(
-        planets, [&](double t) { return sun.place(t); }, precise_setup(), first,
+        planets, [&](double t) { return sun.sun_place(t); }, precise_setup(sun), first,
         first + thirty_years);
     events = 0;
     for (const auto& one : found) events += one.size();
@@ -69,6 +77,27 @@ void BM_PlanetsEventsPrecise(benchmark::State& state) {
   state.counters["events"] = static_cast<double>(events);
 }
 BENCHMARK(BM_PlanetsEventsPrecise)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The seven planets one search each, each with its own Ephemeris giving its
+// planet, the Sun and the obliquity: what seven runs of the program search.
+void BM_PlanetEventsPreciseEachAlone(benchmark::State& state) {
+  take_the_tables();
+  std::size_t events = 0;
+  for (auto _ : state) {
+    events = 0;
+    for (astro::PlanetIndex p = 1; p <= 7; ++p) {
+      astro::precise::Ephemeris e(p);
+      events +=
+          ph::planet_events(
+              p, [&e](double t) { return e.place(t); }, [&e](double t) { return e.sun_place(t); },
+              precise_setup(e), first, first + thirty_years)
+              .size();
+    }
+    benchmark::DoNotOptimize(events);
+  }
+  state.counters["events"] = static_cast<double>(events);
+}
+BENCHMARK(BM_PlanetEventsPreciseEachAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PlanetsEventsClassic(benchmark::State& state) {
   std::size_t events = 0;
@@ -91,9 +120,9 @@ BENCHMARK(BM_PlanetsEventsClassic)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_SunEventsPrecise(benchmark::State& state) {
   take_the_tables();
   for (auto _ : state) {
-    astro::sun_apparent::Ephemeris sun;
-    benchmark::DoNotOptimize(ph::sun_events([&](double t) { return sun.place(t); }, precise_setup(),
-                                            first, first + thirty_years));
+    astro::precise::SunEphemeris sun;
+    benchmark::DoNotOptimize(ph::sun_events([&](double t) { return sun.place(t); },
+                                            precise_setup(sun), first, first + thirty_years));
   }
 }
 BENCHMARK(BM_SunEventsPrecise)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -101,9 +130,8 @@ BENCHMARK(BM_SunEventsPrecise)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_MoonEventsPrecise(benchmark::State& state) {
   take_the_tables();
   for (auto _ : state) {
-    astro::sun_apparent::Ephemeris sun;
-    ph::SearchSetup setup = precise_setup();
-    setup.obliquity = [&](double t) { return sun.obliquity_of_date(t); };
+    astro::precise::SunEphemeris sun;
+    const ph::SearchSetup setup = precise_setup(sun);
     astro::moon::Track track;
     benchmark::DoNotOptimize(ph::moon_events(
         [&](double t) {

@@ -7,6 +7,7 @@
 #include <string.h>  // memrchr
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -159,6 +160,48 @@ std::size_t pipe_piece(const Stream& stream) {
   return first_line(stream);
 }
 
+// The file systems whose writes into blocks taken beforehand cost less than
+// writes that take their blocks as they go: ext4 and XFS, where the writes of
+// a run into room taken 16 MiB at a time spend a third less in the kernel
+// (their delayed allocation reserves every page written otherwise). On tmpfs
+// the room is memory cleared in advance, and the writes are slower for it.
+constexpr long ext4_magic = 0xEF53;
+constexpr long xfs_magic = 0x58465342;
+constexpr std::size_t reserve_step = std::size_t{16} << 20;
+
+bool reserving_pays(int fd) {
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return false;
+  return system.f_type == ext4_magic || system.f_type == xfs_magic;
+}
+
+// Takes the disk's room for the next `size` bytes of the file ahead of their
+// write, a step at a time, without changing the file's size: its blocks are
+// allocated, unwritten, past its end. Where that cannot be done (a full disk,
+// a file system without it) the writes take their room as they go, as they
+// would anyway, and nothing more is tried.
+void reserve_ahead(ResultsFile& file, std::size_t size) {
+  if (!file.reserves || file.stored + size <= file.reserved) return;
+  const std::size_t from = std::max(file.reserved, file.stored);
+  const std::size_t length = std::max(reserve_step, file.stored + size - from);
+  if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(length)) != 0) {
+    file.reserves = false;
+    return;
+  }
+  file.reserved = from + length;
+}
+
+// Gives back the room taken past the file's end: cutting a file at its own
+// size frees the blocks beyond it. A file killed before this keeps them,
+// unseen, until it is emptied or removed; its size and bytes are right either
+// way.
+void give_back_reserve(ResultsFile& file) {
+  if (file.reserved <= file.stored) return;
+  file.reserved = 0;
+  (void)::ftruncate(file.fd, static_cast<off_t>(file.stored));
+}
+
 // A regular file gets one writev(2) of the whole stream: a write that stores
 // fewer bytes than it was given is a failure of its own (a full disk, a file
 // size limit), not something to retry. A FIFO takes what its reader reads, so
@@ -179,6 +222,7 @@ void write_results(ResultsFile& file, Stream stream) {
     }
     return;
   }
+  reserve_ahead(file, stream.size);
   ssize_t stored;
   do {
     stored = stream.count == 1
@@ -340,6 +384,8 @@ void create_results_file(ResultsFile& file, const char* path) {
   }
   file.fd = fd;
   file.stored = 0;
+  file.reserved = 0;
+  file.reserves = file.is_regular && reserving_pays(fd);
   empty(file.buffer);
 }
 
@@ -356,6 +402,7 @@ bool is_same_file(const char* path, int fd) {
 
 void release_results_file(ResultsFile& file) {
   if (file.fd < 0) return;
+  give_back_reserve(file);
   ::close(file.fd);
   file.fd = -1;
   empty(file.buffer);
@@ -494,6 +541,7 @@ void clear_screen(Screen& screen, ResultsFile& file) {
 void close_results_file(Screen& screen, ResultsFile& file) {
   flush_output(screen, file);
   if (file.fd < 0) return;
+  give_back_reserve(file);
   int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0 && errno != EINTR) {

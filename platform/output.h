@@ -126,6 +126,10 @@ struct ResultsFile {
   bool is_regular = true;  // a FIFO or a device is written, but never cut back
   bool is_pipe = false;    // a FIFO: written in pieces it takes whole
   std::size_t stored = 0;  // bytes written, all of them whole lines
+  // Room taken on the disk ahead of the writes (see reserve_ahead), bytes from
+  // the file's start, and whether its file system is one where that pays.
+  std::size_t reserved = 0;
+  bool reserves = false;
   OutputBuffer buffer;
 };
 

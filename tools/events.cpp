@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The events of a span as astro/phenomena.h finds them, and the Sun's
-// apparent place of astro/sun_apparent.h, for the accuracy tool
+// The events of a span as astro/phenomena.h finds them, and the precise
+// theory's apparent Sun (astro/precise.h, SunEphemeris), for the accuracy tool
 // (tools/accuracy/events.py), which holds them against DE405.
 //
 //   tarvo-events [--classic] BODY FIRST LAST
@@ -11,8 +11,10 @@
 // event: the body (its number, "sun" or "moon"), the event's name, its instant as a
 // Julian day in UT and in TT (UT + the program's Delta T), the elongation
 // (degrees), the ecliptic longitude of date (degrees), the distance (AU) and
-// the magnitude. The precise theory's places (the Moon's from ELP 2000-82B
-// with the precise Sun), or with --classic the classical theory's (the Moon
+// the magnitude. The precise theory's places as the program takes them (a
+// planet's search its Sun and obliquity from the planet's own Ephemeris, the
+// seven planets' from Mercury's; the Sun's and the Moon's, ELP 2000-82B,
+// from a SunEphemeris), or with --classic the classical theory's (the Moon
 // then with the classical Sun, the mean equator).
 // With --sun, each line read holds an instant, TT as a Julian day, and each
 // line written the instant and the Sun's apparent right ascension (hours),
@@ -60,15 +62,19 @@ astro::ApparentPlace classical_planet(double julian_day, astro::PlanetIndex plan
   return astro::apparent_place(astro::planet_slot(tables, planet), julian_day, sun, planet);
 }
 
+// The Sun asks an instant in UT: the TT read less the program's Delta T
+// there, whose TT (printed) is the one read to a microsecond.
 int sun_places() {
-  astro::sun_apparent::Ephemeris sun;
+  astro::precise::SunEphemeris sun;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream fields(line);
     double tt = 0;
     if (!(fields >> tt)) continue;
-    const astro::ApparentPlace p = sun.at_tt(tt);
-    std::printf("%.9f %.12f %.11f %.12f\n", tt, p.right_ascension, p.declination,
+    const double ut = tt - astro::delta_t_seconds(astro::decimal_year(tt)) / 86400;
+    const astro::precise::ApparentVector v = sun.apparent(ut);
+    const astro::ApparentPlace& p = v.place;
+    std::printf("%.9f %.12f %.11f %.12f\n", v.terrestrial_time, p.right_ascension, p.declination,
                 p.geocentric_distance);
   }
   return 0;
@@ -92,14 +98,24 @@ int main(int argc, char** argv) {
     setup.theory_last = astro::precise::last_julian_day + 1;
   }
   // Made only for the precise theory: its first call takes libnova's tables.
-  std::optional<astro::sun_apparent::Ephemeris> precise_sun;
-  if (!classic) {
+  // The Sun's places and the obliquity come from the first planet's
+  // Ephemeris or from precise_sun, as the program takes them.
+  std::optional<astro::precise::SunEphemeris> precise_sun;
+  std::vector<std::unique_ptr<astro::precise::Ephemeris>> ephemerides;
+  ph::PlaceFunction sun;
+  const auto take_the_obliquity_of = [&](auto& source) {
+    setup.obliquity = [&source](double t) {
+      const astro::precise::Obliquity o = source.obliquity(t);
+      return astro::search::Slope{o.value, o.rate};
+    };
+  };
+  if (classic) {
+    sun = astro::sun_apparent::classical_place;
+  } else if (body == "sun" || body == "moon") {
     precise_sun.emplace();
-    setup.obliquity = [&](double t) { return precise_sun->obliquity_of_date(t); };
+    sun = [&](double t) { return precise_sun->place(t); };
+    take_the_obliquity_of(*precise_sun);
   }
-  const ph::PlaceFunction sun =
-      classic ? ph::PlaceFunction(astro::sun_apparent::classical_place)
-              : ph::PlaceFunction([&](double t) { return precise_sun->place(t); });
   // The events of each body searched, after the body's word.
   std::vector<std::pair<std::string, std::vector<ph::Event>>> found;
   if (body == "sun") {
@@ -121,7 +137,6 @@ int main(int argc, char** argv) {
       }
       from = to = static_cast<int>(index);
     }
-    std::vector<std::unique_ptr<astro::precise::Ephemeris>> ephemerides;
     std::vector<ph::PlanetPlaces> planets;
     for (int i = from; i <= to; ++i) {
       const auto planet = static_cast<astro::PlanetIndex>(i);
@@ -132,6 +147,10 @@ int main(int argc, char** argv) {
       ephemerides.push_back(std::make_unique<astro::precise::Ephemeris>(planet));
       astro::precise::Ephemeris& ephemeris = *ephemerides.back();
       planets.push_back({planet, [&ephemeris](double t) { return ephemeris.place(t); }});
+      if (ephemerides.size() == 1) {
+        sun = [&ephemeris](double t) { return ephemeris.sun_place(t); };
+        take_the_obliquity_of(ephemeris);
+      }
     }
     std::vector<std::vector<ph::Event>> events =
         ph::planets_events(planets, sun, setup, first, last);

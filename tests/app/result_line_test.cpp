@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/row_format.h"
 #include "tests/common/case_names.h"
 
 namespace {
@@ -307,6 +308,24 @@ TEST(ResultLines, WorstCaseStaysWithinTheLimit) {
   EXPECT_EQ(lines.file,
             cat({"Jupiter -32768.-32768.-32768 :   asc : -", d, "  0   dec : -", d,
                  "  0   u.faza : -", d, ".0   m.ap : -", d, ".0   r.pl-P : -", d, ".00\r\n"}));
+}
+
+// A block keeps room for rows of this length; a longer one would make the
+// worker grow the block in the middle of a run.
+TEST(ResultLines, TheWidestEverydayLinesFitTheRoomOfABlocksRow) {
+  const ApparentPlace widest{.right_ascension = 23.9999,
+                             .declination = -89.999,
+                             .phase_angle = 179.96,
+                             .magnitude = -98.94,
+                             .geocentric_distance = 98.994};
+  for (const std::string_view name : {"Jupiter", "Neptune", "Soare", "Luna"}) {
+    const Lines lines = format(widest, name, 31, 12, 32767);
+    SCOPED_TRACE(lines.file);
+    EXPECT_EQ(lines.screen.size(), 84u);
+    EXPECT_EQ(lines.file.size(), 101u);
+    EXPECT_LE(lines.screen.size() + tarvo::max_time_text, tarvo::screen_room_per_row({}));
+    EXPECT_LE(lines.file.size() + tarvo::max_time_text, tarvo::file_room_per_row({}));
+  }
 }
 
 TEST(ResultLines, AnOverlongNameCannotOverrunTheLine) {

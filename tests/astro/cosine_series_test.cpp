@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -72,6 +73,41 @@ TEST(Bessel, OrdersAndArgumentsWithinTheirTolerance) {
     astro::cosine_series::bessel_first_kind(row.w, static_cast<int>(values.size()), values.data());
     EXPECT_NEAR(values[static_cast<std::size_t>(row.n)], row.value, row.tolerance)
         << "J_" << row.n << "(" << row.w << ")";
+  }
+}
+
+// Four arguments at once (eight on AVX2) give each the bits it gets alone,
+// at arguments where the recurrence is rescaled on its way down (1e-9: it
+// grows by some 1e3000 from its start to J_0) and where it is not (150),
+// several of one start as a plan groups them.
+TEST(Bessel, TogetherAreEachAloneToTheBit) {
+  namespace cs = astro::cosine_series;
+  const std::vector<std::vector<double>> eights = {
+      {1e-9, 2e-9, 0.5e-9, 7e-10, 3e-10, 9e-10, 1e-12, 4e-9},
+      {0.1, 0.3, 0.7, 0.99, 0.01, 0.5, 0.25, 0.9},
+      {2.01, 2.29, 2.5, 2.999, 2.7, 2.1, 2.3, 2.8},
+      {10.2, 10.5, 10.7, 10.99, 10.01, 10.3, 10.6, 10.9},
+      {149.2, 149.5, 149.9, 150, 149.1, 149.3, 149.7, 149.8}};
+  for (const int count : {53, 60, 132}) {
+    for (const std::vector<double>& w : eights) {
+      std::vector<std::vector<double>> alone(8, std::vector<double>(count));
+      for (std::size_t l = 0; l < 8; ++l) {
+        ASSERT_TRUE(cs::detail::same_bessel_start(w[0], w[l], count));
+        cs::bessel_first_kind(w[l], count, alone[l].data());
+      }
+      std::vector<std::vector<double>> together(8, std::vector<double>(count));
+      double* rows[8];
+      for (std::size_t l = 0; l < 8; ++l) rows[l] = together[l].data();
+      cs::detail::bessel_first_kind_four(w.data(), count, rows);
+      cs::detail::bessel_first_kind_four(w.data() + 4, count, rows + 4);
+      EXPECT_EQ(together, alone) << "four at once, w " << w[0] << ", " << count;
+      if (cs::detail::vector_kernels_available()) {
+        for (std::vector<double>& row : together) std::fill(row.begin(), row.end(), -1.0);
+        cs::detail::bessel_first_kind_eight_vector(w.data(), count,
+                                                   cs::detail::bessel_start(w[0], count), rows);
+        EXPECT_EQ(together, alone) << "eight on AVX2, w " << w[0] << ", " << count;
+      }
+    }
   }
 }
 

@@ -51,9 +51,22 @@ ph::SearchSetup precise_setup() {
   return setup;
 }
 
+// The same with the obliquity of `source` (a planet's Ephemeris or a
+// SunEphemeris), whose Sun the search takes, as the program searches.
+template <class Source>
+ph::SearchSetup precise_setup_of(Source& source) {
+  ph::SearchSetup setup = precise_setup();
+  setup.obliquity = [&source](double t) {
+    const astro::precise::Obliquity o = source.obliquity(t);
+    return astro::search::Slope{o.value, o.rate};
+  };
+  return setup;
+}
+
 const ph::SearchSetup classical_setup{astro::Equator::mean_of_date};
 
-// The seven planets by the precise theory, their events of [first, last].
+// The seven planets by the precise theory, their events of [first, last],
+// the Sun and the obliquity Mercury's object gives.
 std::vector<std::vector<Event>> precise_planets(double first, double last) {
   std::vector<std::unique_ptr<astro::precise::Ephemeris>> ephemerides;
   std::vector<ph::PlanetPlaces> planets;
@@ -62,9 +75,9 @@ std::vector<std::vector<Event>> precise_planets(double first, double last) {
     astro::precise::Ephemeris& e = *ephemerides.back();
     planets.push_back({p, [&e](double t) { return e.place(t); }});
   }
-  astro::sun_apparent::Ephemeris sun;
+  astro::precise::Ephemeris& sun = *ephemerides.front();
   return ph::planets_events(
-      planets, [&](double t) { return sun.place(t); }, precise_setup(), first, last);
+      planets, [&](double t) { return sun.sun_place(t); }, precise_setup_of(sun), first, last);
 }
 
 std::vector<std::vector<Event>> classical_planets(double first, double last) {
@@ -233,18 +246,19 @@ TEST(PhenomenaDe405, PlanetsEventsOfThePreciseTheoryAreSkyfieldsOverDe405) {
 }
 
 TEST(PhenomenaDe405, SeasonsOfThePreciseSunAreSkyfieldsOverDe405) {
-  astro::sun_apparent::Ephemeris sun;
-  expect_the_reference(sun_body, ph::sun_events([&](double t) { return sun.place(t); },
-                                                precise_setup(), fixture_first, fixture_last));
+  astro::precise::SunEphemeris sun;
+  expect_the_reference(sun_body,
+                       ph::sun_events([&](double t) { return sun.place(t); }, precise_setup_of(sun),
+                                      fixture_first, fixture_last));
 }
 
 TEST(PhenomenaDe405, MoonsPhasesPerigeesAndApogeesAreSkyfieldsOverDe405) {
-  astro::sun_apparent::Ephemeris sun;
+  astro::precise::SunEphemeris sun;
   MoonPlaces moon;
   expect_the_reference(
       moon_body,
       ph::moon_events([&](double t) { return moon(t); }, [&](double t) { return sun.place(t); },
-                      precise_setup(), fixture_first, fixture_first + 190));
+                      precise_setup_of(sun), fixture_first, fixture_first + 190));
 }
 
 // The values of an event: the elongation is the angle from the Sun (the
@@ -253,17 +267,15 @@ TEST(PhenomenaDe405, MoonsPhasesPerigeesAndApogeesAreSkyfieldsOverDe405) {
 // distance the light-time corrected one, the magnitude the theory's.
 TEST(Phenomena, EventsCarryTheBodysPlaceAtTheirInstant) {
   astro::precise::Ephemeris mercury(1), jupiter(4), reference(4);
-  astro::sun_apparent::Ephemeris sun;
-  const ph::PlaceFunction sun_place = [&](double t) { return sun.place(t); };
   const std::vector<Event> inner = ph::planet_events(
-      1, [&](double t) { return mercury.place(t); }, sun_place, precise_setup(), 2460410.5,
-      2460415.5);
+      1, [&](double t) { return mercury.place(t); }, [&](double t) { return mercury.sun_place(t); },
+      precise_setup_of(mercury), 2460410.5, 2460415.5);
   ASSERT_EQ(inner.size(), 1u);
   EXPECT_EQ(inner[0].kind, EventKind::inferior_conjunction);
   EXPECT_NEAR(inner[0].elongation, 2.22, 0.01);
   const std::vector<Event> outer = ph::planet_events(
-      4, [&](double t) { return jupiter.place(t); }, sun_place, precise_setup(), 2460650.5,
-      2460653.5);
+      4, [&](double t) { return jupiter.place(t); }, [&](double t) { return jupiter.sun_place(t); },
+      precise_setup_of(jupiter), 2460650.5, 2460653.5);
   ASSERT_EQ(outer.size(), 2u);
   EXPECT_EQ(outer[0].kind, EventKind::closest_approach);
   EXPECT_EQ(outer[1].kind, EventKind::opposition);
@@ -305,10 +317,10 @@ TEST(Phenomena, SpanCutIntoPiecesGivesTheSameEvents) {
 // inverted span: only the events inside, and no failure.
 TEST(Phenomena, ShortAndEmptySpans) {
   const double march_equinox_2024 = 2460389.6294;  // 2024 March 20 03:06 UT
-  astro::sun_apparent::Ephemeris sun;
+  astro::precise::SunEphemeris sun;
   const ph::PlaceFunction place = [&](double t) { return sun.place(t); };
-  const std::vector<Event> near =
-      ph::sun_events(place, precise_setup(), march_equinox_2024 - 0.01, march_equinox_2024 + 0.01);
+  const std::vector<Event> near = ph::sun_events(
+      place, precise_setup_of(sun), march_equinox_2024 - 0.01, march_equinox_2024 + 0.01);
   ASSERT_EQ(near.size(), 1u);
   EXPECT_EQ(near[0].kind, EventKind::march_equinox);
   EXPECT_NEAR(near[0].julian_day, march_equinox_2024, 1e-4);
@@ -326,7 +338,6 @@ TEST(Phenomena, ShortAndEmptySpans) {
 TEST(Phenomena, AsksTheTheoriesNothingOutsideTheirSpan) {
   double earliest = INFINITY, latest = -INFINITY;
   astro::precise::Ephemeris mars(3);
-  astro::sun_apparent::Ephemeris sun;
   const auto watched = [&](ph::PlaceFunction f) {
     return ph::PlaceFunction([&earliest, &latest, f](double t) {
       earliest = std::fmin(earliest, t);
@@ -334,9 +345,9 @@ TEST(Phenomena, AsksTheTheoriesNothingOutsideTheirSpan) {
       return f(t);
     });
   };
-  const ph::SearchSetup setup = precise_setup();
+  const ph::SearchSetup setup = precise_setup_of(mars);
   const ph::PlaceFunction planet = watched([&](double t) { return mars.place(t); });
-  const ph::PlaceFunction sun_place = watched([&](double t) { return sun.place(t); });
+  const ph::PlaceFunction sun_place = watched([&](double t) { return mars.sun_place(t); });
   ph::planet_events(3, planet, sun_place, setup, setup.theory_first, setup.theory_first + 40);
   ph::planet_events(3, planet, sun_place, setup, setup.theory_last - 40, setup.theory_last);
   EXPECT_GE(earliest, setup.theory_first);

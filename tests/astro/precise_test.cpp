@@ -267,6 +267,90 @@ TEST(Nutation, AtAnInstantIsErfasWithinAMicroarcsecond) {
   }
 }
 
+// The true obliquity an object gives for a search is IAU 2006's mean
+// obliquity with eraNut00b's nutation in obliquity, within a microarcsecond,
+// and its rate that of the same sum (by a central difference of 0.01 day,
+// itself within 1e-12 radian a day), within 0.1 milliarcsecond a day: the
+// fortnightly term alone moves the obliquity by 40 milliarcseconds a day. The
+// Sun's object gives the same.
+TEST(Obliquity, IsTheMeanObliquityWithErfasNutationAndItsRate) {
+  Ephemeris ephemeris(5);
+  astro::precise::SunEphemeris sun;
+  constexpr double microarcsecond = 1e-6 / arcseconds_per_degree * radians_per_degree;
+  const auto true_obliquity = [](double tt) {
+    double dpsi = 0, deps = 0;
+    eraNut00b(tt, 0, &dpsi, &deps);
+    return eraObl06(tt, 0) + deps;
+  };
+  for (double ut = 2086307.5 + 0.3; ut < 2816787.5; ut += 7304.87 * 1.3) {
+    const double tt = ut + astro::delta_t_seconds(astro::decimal_year(ut)) / 86400;
+    constexpr double h = 0.01;  // days
+    const double rate = (true_obliquity(tt + h) - true_obliquity(tt - h)) / (2 * h);
+    for (const astro::precise::Obliquity o : {ephemeris.obliquity(ut), sun.obliquity(ut)}) {
+      EXPECT_NEAR(o.value, true_obliquity(tt), microarcsecond) << ut;
+      EXPECT_NEAR(o.rate, rate, 100 * microarcsecond) << ut;
+    }
+  }
+}
+
+// A planet's object gives the Sun of SunEphemeris from its own segments of
+// the Earth and the nutation: the same chain, the Sun's velocity on shorter
+// segments, within 10 microarcseconds and a metre, for every planet over the
+// whole range (the segments of a planet's Earth are those of the Sun's), and
+// its distance and magnitude with it.
+TEST(SunOfAPlanet, IsTheSunsEphemerisWithinTenMicroarcseconds) {
+  for (astro::PlanetIndex planet = 1; planet <= 7; ++planet) {
+    Ephemeris ephemeris(planet);
+    astro::precise::SunEphemeris sun;
+    for (double ut = 2086307.5 + 0.7; ut < 2816787.5; ut += 3652.5 * 1.7) {
+      for (double day = 0; day < 40; day += 3.3) {
+        const astro::ApparentPlace ours = ephemeris.sun_place(ut + day);
+        const astro::ApparentPlace theirs = sun.place(ut + day);
+        EXPECT_LT(separation_arcseconds(ours.right_ascension, ours.declination,
+                                        theirs.right_ascension, theirs.declination),
+                  1e-5)
+            << planet << " " << ut + day;
+        EXPECT_NEAR(ours.geocentric_distance, theirs.geocentric_distance, 3e-11) << ut + day;
+        EXPECT_NEAR(ours.magnitude, theirs.magnitude, 1e-10) << ut + day;
+        EXPECT_EQ(ours.phase_angle, 0);
+      }
+    }
+  }
+}
+
+// One row of tests/astro/sun_de405.inc (tools/accuracy/events.py --fixture):
+// Skyfield's apparent Sun of date over JPL DE405.
+struct SunDe405Row {
+  double tt;        // Julian day, TT
+  double ra, dec;   // hours, degrees: the apparent place of date
+  double distance;  // AU, light-time corrected
+};
+
+const std::vector<SunDe405Row> sun_de405_rows = {
+#include "tests/astro/sun_de405.inc"
+};
+
+// The Sun the program shows and searches (SunEphemeris, and a planet's
+// Ephemeris giving it from its own segments) against DE405 at the fixture's
+// instants: within 50 milliarcseconds and 5 km (VSOP87's Earth; over
+// 1960-2059 every 3.7 days 35 mas, docs/accuracy.md). Without the aberration
+// (20.5") or the nutation (up to 17") it would be far off.
+TEST(SunDe405, PlaceWithinFiftyMilliarcsecondsAndFiveKilometres) {
+  astro::precise::SunEphemeris sun;
+  Ephemeris venus(2);
+  constexpr double au_km = 149597870.7;
+  for (const SunDe405Row& row : sun_de405_rows) {
+    const double ut = row.tt - astro::delta_t_seconds(astro::decimal_year(row.tt)) / 86400;
+    const astro::precise::ApparentVector seen = sun.apparent(ut);
+    ASSERT_NEAR(seen.terrestrial_time, row.tt, 1e-9);  // a tenth of a millisecond
+    for (const astro::ApparentPlace& p : {seen.place, venus.sun_place(ut)}) {
+      EXPECT_LT(separation_arcseconds(p.right_ascension, p.declination, row.ra, row.dec), 0.05)
+          << row.tt;
+      EXPECT_NEAR(p.geocentric_distance, row.distance, 5 / au_km) << row.tt;
+    }
+  }
+}
+
 // What each track interpolates, at a segment's nodes all at once, is the
 // function at the nodes' instants, at segments a century apart over the whole
 // range: the bodies within what a Julian day's last bit moves them and how

@@ -3,6 +3,7 @@
 // table's own columns giving the table's own bytes, and the lists it refuses.
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -100,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-t", "precise", "-p", "mars", "-d", "2025-01-16T03:00", "-s", "1h", "-n", "6",
                   "--site=44.43,26.10,80", "--csv"},
                  today_with_site},
-        SameCase{"ClassicWithSiteOnThreads",
-                 {"-p", "7", "-d", "2030-06-01", "-n", "3000", "--site=-33.9,18.4", "--csv", "-j",
-                  "4"},
-                 today_with_site}),
+        SameCase{
+            "ClassicWithSiteOnThreads",
+            {"-p", "7", "-d", "2030-06-01", "-n", "3000", "--site=-33.9,18.4", "--csv", "-j", "4"},
+            today_with_site}),
     tarvo::testing::ByName{});
 
 struct OrderCase {
@@ -155,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "constellation,light_time_min,theory,frame,constellation",
                   {"Sgr", "", "precise", "true_of_date", "Sgr"}},
         OrderCase{"TheMostColumns",
-                  {"-p", "3", "-d", "2025-01-16", "-n", "2", "--csv", "--columns=" + dates(63) +
-                   ",theory"},
+                  {"-p", "3", "-d", "2025-01-16", "-n", "2", "--csv",
+                   "--columns=" + dates(63) + ",theory"},
                   dates(63) + ",theory",
                   [] {
                     std::vector<std::string> words(63, "*");
@@ -190,21 +191,22 @@ TEST_P(RefusedColumns, EndWithUsageStatusNamingWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, RefusedColumns,
     ::testing::Values(
-        RefusedCase{"UnknownNameWithTheKnownOnes",
-                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
-                     "--columns=date,right_ascension"},
-                    {"coloana necunoscuta 'right_ascension'", "right_ascension_h, declination_deg",
-                     "theory, frame"}},
-        RefusedCase{"EmptyName",
-                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=date,,magnitude"},
-                    {"coloana necunoscuta ''"}},
+        RefusedCase{
+            "UnknownNameWithTheKnownOnes",
+            {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=date,right_ascension"},
+            {"coloana necunoscuta 'right_ascension'", "right_ascension_h, declination_deg",
+             "theory, frame"}},
+        RefusedCase{
+            "EmptyName",
+            {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=date,,magnitude"},
+            {"coloana necunoscuta ''"}},
         RefusedCase{"NamesAreExact",
                     {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=Date"},
                     {"coloana necunoscuta 'Date'"}},
-        RefusedCase{"SiteColumnWithoutSite",
-                    {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
-                     "--columns=date,altitude_deg"},
-                    {"coloana 'altitude_deg' cere si optiunea --site"}},
+        RefusedCase{
+            "SiteColumnWithoutSite",
+            {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv", "--columns=date,altitude_deg"},
+            {"coloana 'altitude_deg' cere si optiunea --site"}},
         RefusedCase{"AstrometricPlaceOfTheClassicalTheory",
                     {"-p", "3", "-d", "2025-01-01", "-n", "1", "--csv",
                      "--columns=astrometric_right_ascension_h"},
@@ -229,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The results file keeps its lines whatever the table's columns: those of a
 // run without --csv.
 TEST(ColumnsResultsFile, KeepsTheLinesOfARunWithoutCsv) {
-  const std::vector<std::string> days = {"-t", "precise", "-p", "6", "-d", "2019-01-30",
-                                         "-n", "20", "--site=44.43,26.10", "-o", "days.dat"};
+  const std::vector<std::string> days = {
+      "-t", "precise", "-p", "6", "-d", "2019-01-30", "-n", "20", "--site=44.43,26.10",
+      "-o", "days.dat"};
   std::optional<std::string> files[2];
   for (int i = 0; i < 2; ++i) {
     TempDir dir;
@@ -251,18 +254,86 @@ TEST(ColumnsResultsFile, KeepsTheLinesOfARunWithoutCsv) {
 }
 
 // The list names every column with its unit and frame, on standard output.
+// The Sun's own quantities at the seasons of 2025, to the minute the U.S.
+// Naval Observatory gives them (UT): on the ecliptic at 0, 90, 180 and 270
+// degrees of longitude, seen whole at no angle from itself, at no distance
+// from itself, in the constellation its place lies in, its disk twice 959.63"
+// over its distance. The precise theory's longitude is of the true equinox of
+// date, within the minute's 0.0007 degrees; the classical one's of its mean
+// equinox, its solar series within 0.01 degrees.
+struct SeasonCase {
+  const char* name;
+  const char* instant;
+  double longitude;  // degrees
+  const char* constellation;
+};
+
+class SunColumns
+    : public ::testing::TestWithParam<std::tuple<SeasonCase, const char* /* theory */>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Seasons2025, SunColumns,
+    ::testing::Combine(
+        ::testing::Values(SeasonCase{"MarchEquinox", "2025-03-20T09:01", 0, "Psc"},
+                          SeasonCase{"SeptemberEquinox", "2025-09-22T18:19", 180, "Vir"},
+                          SeasonCase{"DecemberSolstice", "2025-12-21T15:03", 270, "Sgr"}),
+        ::testing::Values("precise", "classic")),
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param);
+    });
+
+TEST_P(SunColumns, AreTheSunsOwn) {
+  const auto& [season, theory] = GetParam();
+  const bool precise = std::string(theory) == "precise";
+  Ran ran = run({"-t", theory, "-p", "sun", "-d", season.instant, "-n", "1", "--csv",
+                 "--columns=ecliptic_longitude_deg,ecliptic_latitude_deg,elongation_deg,"
+                 "illuminated_fraction,heliocentric_distance_au,apparent_diameter_arcsec,"
+                 "distance_au,constellation"});
+  ASSERT_EQ(ran.status, 0) << ran.notice;
+  const std::vector<std::string> rows = testing::split_lines(ran.screen, "\n");
+  ASSERT_EQ(rows.size(), 2u) << ran.screen;
+  const std::vector<std::string> row = fields_of(rows[1]);
+  ASSERT_EQ(row.size(), 8u) << rows[1];
+  const double longitude = std::stod(row[0]);
+  const double off = std::remainder(longitude - season.longitude, 360.0);
+  EXPECT_LT(std::fabs(off), precise ? 0.0007 : 0.01) << longitude;
+  EXPECT_LT(std::fabs(std::stod(row[1])), precise ? 0.001 : 1e-5);
+  EXPECT_EQ(std::stod(row[2]), 0);
+  EXPECT_EQ(std::stod(row[3]), 1);
+  EXPECT_EQ(std::stod(row[4]), 0);
+  EXPECT_NEAR(std::stod(row[5]), 2 * 959.63 / std::stod(row[6]), 1e-9);
+  EXPECT_EQ(row[7], season.constellation);
+}
+
 TEST(ColumnsHelp, ListsEveryColumnWithItsFrame) {
   for (const char* asked : {"--columns=help", "--help"}) {
     const Ran ran = run({asked});
     ASSERT_EQ(ran.status, 0) << asked;
-    for (const char* name :
-         {"date", "julian_day", "right_ascension_h", "declination_deg", "phase_angle_deg",
-          "magnitude", "distance_au", "topocentric_right_ascension_h",
-          "topocentric_declination_deg", "hour_angle_h", "altitude_deg", "refracted_altitude_deg",
-          "azimuth_deg", "astrometric_right_ascension_h", "astrometric_declination_deg",
-          "apparent_diameter_arcsec", "elongation_deg", "illuminated_fraction",
-          "ecliptic_longitude_deg", "ecliptic_latitude_deg", "heliocentric_distance_au",
-          "light_time_min", "constellation", "theory", "frame"}) {
+    for (const char* name : {"date",
+                             "julian_day",
+                             "right_ascension_h",
+                             "declination_deg",
+                             "phase_angle_deg",
+                             "magnitude",
+                             "distance_au",
+                             "topocentric_right_ascension_h",
+                             "topocentric_declination_deg",
+                             "hour_angle_h",
+                             "altitude_deg",
+                             "refracted_altitude_deg",
+                             "azimuth_deg",
+                             "astrometric_right_ascension_h",
+                             "astrometric_declination_deg",
+                             "apparent_diameter_arcsec",
+                             "elongation_deg",
+                             "illuminated_fraction",
+                             "ecliptic_longitude_deg",
+                             "ecliptic_latitude_deg",
+                             "heliocentric_distance_au",
+                             "light_time_min",
+                             "constellation",
+                             "theory",
+                             "frame"}) {
       EXPECT_NE(ran.screen.find(std::string("\n  ") + name + " "), std::string::npos)
           << asked << ": " << name;
     }

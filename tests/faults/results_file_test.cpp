@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <ostream>
 
@@ -23,6 +26,17 @@ namespace {
 using tarvo::testing::PrintTo;
 
 namespace fs = std::filesystem;
+
+// The bytes of disk a file holds.
+std::uintmax_t allocated_bytes(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<std::uintmax_t>(info.st_blocks) * 512;
+}
+
+// A file system's own rounding and extent blocks: far less than the steps in
+// which the program takes room ahead.
+constexpr std::uintmax_t allocation_slack = 256 * 1024;
 
 struct CreateCase {
   const char* name;
@@ -129,6 +143,53 @@ TEST_P(FileSizeLimit, EndsTheRunWithItsStatusKeepingOnlyWholeLinesOfShownDays) {
     EXPECT_GT(file->size() + as_file_line(shown.whole.at(0)).size() + 2, GetParam().file_size_limit)
         << "every whole line that fitted stays";
   }
+  EXPECT_LE(allocated_bytes(dir / "tarvo.dat"), file->size() + allocation_slack)
+      << "the room taken ahead of the writes is given back when the write fails";
+}
+
+// The disk's room the program takes ahead of its writes (on file systems
+// where that makes them cheaper) is given back however the run ends, so the
+// file holds on the disk what its size says, give or take its file system's
+// own blocks. Where the file system takes no room ahead these hold trivially.
+struct EndCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool key;  // a key typed stops the run
+};
+
+class RoomTakenAhead : public ::testing::TestWithParam<EndCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RoomTakenAhead,
+    ::testing::Values(
+        EndCase{"TheDaysEnd",
+                {"-p", "3", "-d", "2000-01-01", "-n", "300000", "-o", "tarvo.dat"},
+                false},
+        EndCase{"AFewDays", {"-p", "3", "-d", "2000-01-01", "-n", "3", "-o", "tarvo.dat"}, false},
+        EndCase{"OneThread",
+                {"-p", "5", "-d", "2000-01-01", "-n", "300000", "-o", "tarvo.dat", "-j", "1"},
+                false},
+        EndCase{"AKeyStopsIt", {}, true}),
+    ByName{});
+
+TEST_P(RoomTakenAhead, IsGivenBackWhenTheFileIsClosed) {
+  TempDir dir;
+  ChildSetup setup;
+  setup.arguments = GetParam().arguments;
+  Child child(dir, setup);
+  if (GetParam().key) {
+    child.type(typed_dialogue(1994, 1, 1, 3));
+    child.type("x");
+  }
+  child.end_input();
+  std::optional<Ending> ending = child.finish();
+  ASSERT_TRUE(ended_by_exit(ending));
+  EXPECT_EQ(ending->status, 0) << child.notice();
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "tarvo.dat").c_str(), &info), 0);
+  EXPECT_GT(info.st_size, 0);
+  EXPECT_LE(allocated_bytes(dir / "tarvo.dat"),
+            static_cast<std::uintmax_t>(info.st_size) + allocation_slack);
 }
 
 }  // namespace

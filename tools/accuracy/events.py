@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """How far tarvo's events (astro/phenomena.h) and apparent Sun
-(astro/sun_apparent.h) are from Skyfield's over JPL's DE405.
+(astro/precise.h, SunEphemeris) are from Skyfield's over JPL's DE405.
 
   /usr/bin/python3 tools/accuracy/events.py             # measure, write docs/accuracy.md's section
   /usr/bin/python3 tools/accuracy/events.py --fixture   # write the unit tests' tables
@@ -426,7 +426,8 @@ def section(result, args):
     text.extend([
         "Closest approaches, perigees and apogees have no goal: the distance is flat there "
         "(Mars' distance changes by 1e-6 AU in an hour about its closest approach).", "",
-        f"The apparent Sun of the precise theory (astro/sun_apparent.h) at {sun[0]} instants, "
+        "The apparent Sun of the precise theory (astro/precise.h, SunEphemeris: the Sun "
+        f"the program shows and searches) at {sun[0]} instants, "
         f"every {args.sun_step} days, against Skyfield's apparent place of date: largest "
         f"separation {sun[1] * 1000:.1f} mas (95 %: {sun[2] * 1000:.1f} mas), largest "
         f"distance error {sun[3]:.1f} km.", "",
