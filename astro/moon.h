@@ -172,7 +172,9 @@ MoonPlace apparent_place_at_ut(Track& moon, double julian_day_ut);
 // Earth's barycentric velocity, and the IAU 2000B nutation (40 days, 32
 // nodes), with the IAU 2006 precession of ERFA's eraPfw06 and the matrix of
 // eraFw2m (the one eraPn06 forms). Against apparent_place_of_date with the
-// same state, within 0.2 mas and a few metres (the test holds it). One object
+// same state over 1900-2100, within a microarcsecond in direction and a metre
+// in distance, and 0.04" in the phase angle (the Sun's direction from VSOP87
+// against eraEpv00's; the test holds 1 mas). One object
 // per thread: it keeps the segments of the days it was asked; separate objects
 // may be used on separate threads at once. Undefined outside
 // precise::covers().

@@ -132,10 +132,10 @@ void BM_MoonEventsPrecise(benchmark::State& state) {
   for (auto _ : state) {
     astro::precise::SunEphemeris sun;
     const ph::SearchSetup setup = precise_setup(sun);
-    astro::moon::Track track;
+    astro::moon::Ephemeris moon;  // the program's: its reductions from the precise tracks
     benchmark::DoNotOptimize(ph::moon_events(
         [&](double t) {
-          const astro::moon::MoonPlace m = astro::moon::apparent_place_at_ut(track, t);
+          const astro::moon::MoonPlace m = moon.place_at_ut(t);
           return astro::ApparentPlace{m.right_ascension, m.declination, m.phase_angle, m.magnitude,
                                       m.geocentric_distance};
         },

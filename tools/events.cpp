@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
   if (body == "sun") {
     found.emplace_back("sun", ph::sun_events(sun, setup, first, last));
   } else if (body == "moon") {
-    astro::moon::Track track;
+    astro::moon::Ephemeris ephemeris;  // the program's Moon (app/theory.cpp's)
     const ph::PlaceFunction moon = [&](double t) {
-      const astro::moon::MoonPlace m = astro::moon::apparent_place_at_ut(track, t);
+      const astro::moon::MoonPlace m = ephemeris.place_at_ut(t);
       return astro::ApparentPlace{m.right_ascension, m.declination, m.phase_angle, m.magnitude,
                                   m.geocentric_distance};
     };
