@@ -90,27 +90,6 @@ class ClassicalPlaces final : public PlaceSource {
   DayPath path_;
 };
 
-// The sky quantities of a body that has only its place so far (the Sun, the
-// Moon): the illuminated fraction of its phase, and NaN for the rest, which a
-// CSV row shows as nan rather than as a number that means nothing.
-std::size_t sky_of_places(PlaceSource& source, std::span<const double> julian_days,
-                          std::span<astro::ApparentPlace> places,
-                          std::span<astro::SkyQuantities> sky) {
-  const std::size_t filled = source.compute(julian_days, places);
-  constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
-  for (std::size_t i = 0; i < filled; ++i) {
-    astro::SkyQuantities quantities;
-    quantities.apparent_diameter = unknown;
-    quantities.elongation = unknown;
-    quantities.illuminated_fraction = astro::illuminated_fraction(places[i].phase_angle);
-    quantities.ecliptic_longitude = unknown;
-    quantities.ecliptic_latitude = unknown;
-    quantities.heliocentric_distance = unknown;
-    sky[i] = quantities;
-  }
-  return filled;
-}
-
 // The classical Sun (astro/sun.h): its right ascension, declination and
 // radius vector, of the mean equator and equinox of date; seen full, with the
 // magnitude of its distance.
@@ -293,7 +272,14 @@ class PreciseMoonPlaces final : public PlaceSource {
   std::size_t compute_sky(std::span<const double> julian_days,
                           std::span<astro::ApparentPlace> places,
                           std::span<astro::SkyQuantities> sky) override {
-    return sky_of_places(*this, julian_days, places, sky);
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      if (!astro::precise::covers(julian_days[i])) return i;
+      const astro::moon::MoonPlace moon = moon_.place_at_ut(julian_days[i]);
+      places[i] = {moon.right_ascension, moon.declination, moon.phase_angle, moon.magnitude,
+                   moon.geocentric_distance};
+      sky[i] = astro::moon::sky_quantities(moon);
+    }
+    return julian_days.size();
   }
 
  private:

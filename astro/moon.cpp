@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "astro/constellation.h"
 #include "astro/delta_t.h"
 #include "astro/elp82b.h"
 #include "astro/precise.h"
@@ -127,6 +128,7 @@ struct Surroundings {
   Vector earth;           // AU, the Earth's heliocentric position, BCRS axes
   Vector earth_velocity;  // AU/day, the Earth's barycentric velocity
   double to_date[3][3];   // the GCRS onto the true equator and equinox of date
+  double true_obliquity;  // radians, of that equator
 };
 
 // The reductions of apparent_place_of_date, given the Earth and the turn to
@@ -202,6 +204,11 @@ MoonPlace reduced(const State& geometric, const Observer* observer, const Surrou
       distance,
       illuminated_fraction(phase),
       semidiameter(distance),
+      {direction[0], direction[1], direction[2]},
+      tau,
+      elongation,
+      norm(moon_to_sun) / km_per_au,
+      around.true_obliquity,
   };
 }
 
@@ -224,6 +231,7 @@ MoonPlace apparent_place_of_date(const State& geometric, double tt, const Observ
   eraNut00b(tt, 0, &dpsi, &deps);
   double epsa = 0, rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
   eraPn06(tt, 0, dpsi, deps, &epsa, rb, rp, rbp, rn, around.to_date);
+  around.true_obliquity = epsa + deps;
   return reduced(geometric, observer, around);
 }
 
@@ -267,6 +275,7 @@ MoonPlace Ephemeris::place_of_date(const State& geometric, double tt, const Obse
   double gamb = 0, phib = 0, psib = 0, epsa = 0;  // radians
   eraPfw06(tt, 0, &gamb, &phib, &psib, &epsa);
   eraFw2m(gamb, phib, psib + nutation[0], epsa + nutation[1], around.to_date);
+  around.true_obliquity = epsa + nutation[1];
   return reduced(geometric, observer, around);
 }
 
@@ -276,6 +285,33 @@ MoonPlace Ephemeris::place_of_date(double tt, const Observer* observer) {
 
 MoonPlace Ephemeris::place_at_ut(double julian_day_ut) {
   return place_of_date(tt_of_ut(julian_day_ut));
+}
+
+SkyQuantities sky_quantities(const MoonPlace& place) {
+  SkyQuantities sky;
+  double ra = 0, dec = 0;  // radians
+  double astrometric[3] = {place.astrometric[0], place.astrometric[1], place.astrometric[2]};
+  eraC2s(astrometric, &ra, &dec);
+  sky.astrometric_right_ascension = eraAnp(ra) * 12 / M_PI;
+  sky.astrometric_declination = dec / radians_per_degree;
+  constexpr double arcseconds_per_degree = 3600;
+  sky.apparent_diameter = 2 * place.semidiameter * arcseconds_per_degree;
+  sky.elongation = place.elongation;
+  sky.illuminated_fraction = place.illuminated_fraction;
+  const double right_ascension = place.right_ascension * M_PI / 12;
+  const double declination = place.declination * radians_per_degree;
+  const std::array<double, 3> of_date = {std::cos(declination) * std::cos(right_ascension),
+                                         std::cos(declination) * std::sin(right_ascension),
+                                         std::sin(declination)};
+  const EclipticPlace ecliptic = ecliptic_place(of_date, place.true_obliquity);
+  sky.ecliptic_longitude = ecliptic.longitude;
+  sky.ecliptic_latitude = ecliptic.latitude;
+  sky.heliocentric_distance = place.heliocentric_distance;
+  constexpr double minutes_per_day = 1440;
+  sky.light_time = place.light_time * minutes_per_day;
+  sky.constellation = constellation_of_icrs_place(
+      EquatorialPlace{sky.astrometric_right_ascension, sky.astrometric_declination});
+  return sky;
 }
 
 double phase_angle_from_elongation(double elongation, double sun_distance, double moon_distance) {

@@ -9,6 +9,7 @@
 #include "astro/chebyshev.h"
 #include "astro/elp82b.h"
 #include "astro/precise_tracks.h"
+#include "astro/sky.h"
 
 namespace astro::moon {
 
@@ -132,7 +133,21 @@ struct MoonPlace {
   double distance_km;           // km, the same distance
   double illuminated_fraction;  // 0..1, of the disk's area (and of its diameter)
   double semidiameter;          // degrees, apparent, at distance_km
+  // What the reductions find on the way, for what an observer looks up
+  // besides the place (SkyQuantities):
+  std::array<double, 3> astrometric;  // unit, GCRS: towards the Moon at tt - tau, light time only
+  double light_time;                  // days, tau
+  double elongation;                  // degrees, 0..180, geometric, Sun-observer-Moon
+  double heliocentric_distance;       // AU, the Moon at tt - tau from the Sun
+  double true_obliquity;              // radians, of the true equator of date the place is on
 };
+
+// The Moon's quantities from its place (SkyQuantities): its disk twice its
+// semidiameter, its elongation and distance from the Sun as the reductions
+// found them, the lit fraction, its ecliptic place on the true ecliptic and
+// equinox of date, the light time, and the constellation of its astrometric
+// place.
+SkyQuantities sky_quantities(const MoonPlace& place);
 
 // The apparent place of the Moon at `tt` (days, TT) for the true equator and
 // equinox of date, airless (Horizons' apparent place; Skyfield's apparent()
@@ -181,8 +196,7 @@ MoonPlace apparent_place_at_ut(Track& moon, double julian_day_ut);
 class Ephemeris {
  public:
   // truncation: of the Moon's track, radians (Track).
-  explicit Ephemeris(Series series = Series::interpolated,
-                     double truncation = truncation_radians);
+  explicit Ephemeris(Series series = Series::interpolated, double truncation = truncation_radians);
 
   // The place at the instant `julian_day_ut` (days, UT1 taken as UT) from the
   // Earth's centre, the Moon from this object's track: TT = UT + Delta T.

@@ -305,6 +305,67 @@ TEST_P(SunColumns, AreTheSunsOwn) {
   EXPECT_EQ(row[7], season.constellation);
 }
 
+// The Moon's own quantities at the phases of February 2025, to the minute the
+// U.S. Naval Observatory gives them (UT): its ecliptic longitude less the
+// Sun's, both the program's, at 0, 90, 180 and 270 degrees (the Moon moves
+// 0.008 degrees a minute from the Sun), its elongation from the Sun as far as
+// its latitude and its phase allow, its disk twice its semidiameter of
+// 1737.4 km at its distance, its distance from the Sun within the Moon's from
+// the Earth of the Sun's, and the light time its distance takes.
+struct PhaseCase {
+  const char* name;
+  const char* instant;
+  double phase;  // degrees, the Moon's longitude less the Sun's
+};
+
+class MoonColumns : public ::testing::TestWithParam<PhaseCase> {};
+
+INSTANTIATE_TEST_SUITE_P(February2025, MoonColumns,
+                         ::testing::Values(PhaseCase{"NewMoon", "2025-01-29T12:36", 0},
+                                           PhaseCase{"FirstQuarter", "2025-02-05T08:02", 90},
+                                           PhaseCase{"FullMoon", "2025-02-12T13:53", 180},
+                                           PhaseCase{"LastQuarter", "2025-02-20T17:32", 270}),
+                         ByName{});
+
+TEST_P(MoonColumns, AreTheMoonsOwn) {
+  const char* columns =
+      "--columns=ecliptic_longitude_deg,ecliptic_latitude_deg,elongation_deg,"
+      "illuminated_fraction,heliocentric_distance_au,apparent_diameter_arcsec,distance_au,"
+      "light_time_min,constellation,astrometric_declination_deg";
+  const auto row_of = [&](const char* body) {
+    Ran ran =
+        run({"-t", "precise", "-p", body, "-d", GetParam().instant, "-n", "1", "--csv", columns});
+    EXPECT_EQ(ran.status, 0) << ran.notice;
+    const std::vector<std::string> rows = testing::split_lines(ran.screen, "\n");
+    return rows.size() == 2 ? fields_of(rows[1]) : std::vector<std::string>{};
+  };
+  const std::vector<std::string> moon = row_of("luna");
+  const std::vector<std::string> sun = row_of("soare");
+  ASSERT_EQ(moon.size(), 10u);
+  ASSERT_EQ(sun.size(), 10u);
+  const double from_sun = std::stod(moon[0]) - std::stod(sun[0]);
+  EXPECT_LT(std::fabs(std::remainder(from_sun - GetParam().phase, 360.0)), 0.01) << from_sun;
+  const double latitude = std::stod(moon[1]);
+  EXPECT_LT(std::fabs(latitude), 5.4);
+  const double elongation = std::stod(moon[2]);
+  EXPECT_GE(elongation + 0.01, std::fabs(latitude));
+  EXPECT_NEAR(elongation,
+              std::fabs(GetParam().phase > 180 ? 360 - GetParam().phase : GetParam().phase),
+              std::fabs(latitude) + 0.05);
+  const double lit = std::stod(moon[3]);
+  EXPECT_NEAR(lit, (1 - std::cos(elongation * M_PI / 180)) / 2, 0.01);
+  const double distance_au = std::stod(moon[6]);
+  EXPECT_NEAR(std::stod(moon[4]), std::stod(sun[6]), distance_au);
+  constexpr double km_per_au = 149597870.7;
+  constexpr double moon_radius_km = 1737.4;
+  EXPECT_NEAR(std::stod(moon[5]),
+              2 * std::asin(moon_radius_km / (distance_au * km_per_au)) * 180 / M_PI * 3600, 0.5);
+  constexpr double light_km_per_minute = 299792.458 * 60;
+  EXPECT_NEAR(std::stod(moon[7]), distance_au * km_per_au / light_km_per_minute, 1e-9);
+  EXPECT_EQ(moon[8].size(), 3u) << moon[8];
+  EXPECT_LT(std::fabs(std::stod(moon[9])), 29.0);
+}
+
 TEST(ColumnsHelp, ListsEveryColumnWithItsFrame) {
   for (const char* asked : {"--columns=help", "--help"}) {
     const Ran ran = run({asked});
