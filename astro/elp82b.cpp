@@ -100,7 +100,6 @@ std::shared_ptr<const SegmentPlan> plan_for(double truncation, double length, in
 
 }  // namespace
 
-
 // The powers of the Delaunay arguments at every node of a segment, in blocks
 // of eight nodes (detail::PowerBlock): the cosines and sines of X from the C
 // library, the powers by multiplication (within a few units of 1e-16 of
@@ -195,8 +194,8 @@ void SegmentSums::at_nodes(std::int64_t index, std::array<double, 3>* positions)
   if (powers_ == nullptr) powers_ = std::make_unique<Powers>();  // zero: no node past the count
   Powers& e = *powers_;
   for (std::size_t k = 0; k < count; ++k) {
-    const double days = centre + length / 2 * chebyshev::node(static_cast<int>(k),
-                                                               static_cast<int>(count));
+    const double days =
+        centre + length / 2 * chebyshev::node(static_cast<int>(k), static_cast<int>(count));
     auto& p = t[k];
     p[0] = 1.0;
     p[1] = days / detail::days_per_century;

@@ -25,8 +25,8 @@ inline constexpr int distance = 2;   // km
 // polynomials of the fourth degree in t (astro/elp82b_place.h).
 struct MainTerm {
   std::array<std::int8_t, 4> multipliers;  // of D, l', l, F
-  double amplitude;  // arcseconds or km, corrected to DE200/LE200
-  double size;       // |A| before the correction, what the truncation compares
+  double amplitude;                        // arcseconds or km, corrected to DE200/LE200
+  double size;  // |A| before the correction, what the truncation compares
 };
 
 // A term of the other series (ELP4-36): A t^n sin(phase + frequency t), t in

@@ -23,7 +23,7 @@
 
 namespace astro::elp82b::detail {
 
-inline constexpr double j2000 = 2451545.0;          // days, TDB
+inline constexpr double j2000 = 2451545.0;           // days, TDB
 inline constexpr double days_per_century = 36525.0;  // the theory's time unit
 
 // Arcseconds in a radian, and radians in a degree.
@@ -58,8 +58,8 @@ inline constexpr std::array<double, 5> barycentre = {
     -0.0202 / arcseconds_per_radian, 0.000009 / arcseconds_per_radian,
     0.00000015 / arcseconds_per_radian};
 inline constexpr std::array<double, 5> perihelion = {
-    degrees(102, 56, 14.42753), 1161.2283 / arcseconds_per_radian,
-    0.5327 / arcseconds_per_radian, -0.000138 / arcseconds_per_radian, 0};
+    degrees(102, 56, 14.42753), 1161.2283 / arcseconds_per_radian, 0.5327 / arcseconds_per_radian,
+    -0.000138 / arcseconds_per_radian, 0};
 
 // Delaunay's arguments D = W1 - T + 180 deg, l' = T - omega', l = W1 - W2,
 // F = W1 - W3, in this order, polynomials in t as above.
@@ -77,8 +77,7 @@ inline constexpr std::array<std::array<double, 5>, 4> delaunay = [] {
 // The argument zeta = W1 + the precession in longitude (5029.0966" a
 // century), constant and rate: the Earth figure, tidal, Moon figure,
 // relativistic and solar-eccentricity series take it with a multiplier.
-inline constexpr std::array<double, 2> zeta = {
-    w1[0], w1[1] + 5029.0966 / arcseconds_per_radian};
+inline constexpr std::array<double, 2> zeta = {w1[0], w1[1] + 5029.0966 / arcseconds_per_radian};
 
 // The planets' mean longitudes (VSOP82), Mercury, Venus, the Earth-Moon
 // barycentre, Mars, Jupiter, Saturn, Uranus, Neptune: radians and radians a
@@ -100,7 +99,8 @@ inline constexpr std::array<std::array<double, 2>, 8> planets = {{
 // derivatives the main problem's tables give.
 inline constexpr double main_correction_m = 0.074801329518;
 inline constexpr double main_correction_alpha = 0.002571881335;
-inline constexpr double main_correction_b5 = 2.0 * main_correction_alpha / (3.0 * main_correction_m);
+inline constexpr double main_correction_b5 =
+    2.0 * main_correction_alpha / (3.0 * main_correction_m);
 inline constexpr double main_correction_nu = (0.55604 / arcseconds_per_radian) / w1[1];
 inline constexpr double main_correction_gamma = -0.08066 / arcseconds_per_radian;
 inline constexpr double main_correction_e = 0.01789 / arcseconds_per_radian;
@@ -154,10 +154,10 @@ inline std::array<double, 3> position_from_sums(const std::array<double, 5>& t,
   x = x * std::cos(a);
   const double z = c * std::sin(b);
 
-  constexpr double p1 = 0.10180391e-4, p2 = 0.47020439e-6, p3 = -0.5417367e-9,
-                   p4 = -0.2507948e-11, p5 = 0.463486e-14;
-  constexpr double q1 = -0.113469002e-3, q2 = 0.12372674e-6, q3 = 0.1265417e-8,
-                   q4 = -0.1371808e-11, q5 = -0.320334e-14;
+  constexpr double p1 = 0.10180391e-4, p2 = 0.47020439e-6, p3 = -0.5417367e-9, p4 = -0.2507948e-11,
+                   p5 = 0.463486e-14;
+  constexpr double q1 = -0.113469002e-3, q2 = 0.12372674e-6, q3 = 0.1265417e-8, q4 = -0.1371808e-11,
+                   q5 = -0.320334e-14;
   double pw = (p1 + p2 * t[1] + p3 * t[2] + p4 * t[3] + p5 * t[4]) * t[1];
   double qw = (q1 + q2 * t[1] + q3 * t[2] + q4 * t[3] + q5 * t[4]) * t[1];
   const double ra = 2.0 * std::sqrt(1 - pw * pw - qw * qw);
@@ -174,8 +174,7 @@ inline std::array<double, 3> position_from_sums(const std::array<double, 5>& t,
 // longitude and latitude, its km at the series' distance scale in distance,
 // as libnova's ln_get_lunar_geo_posn computes them.
 inline double least_size(int coordinate, double truncation) {
-  return coordinate == distance ? truncation * series_distance
-                                : truncation * arcseconds_per_radian;
+  return coordinate == distance ? truncation * series_distance : truncation * arcseconds_per_radian;
 }
 
 // How many of `terms` (in order of decreasing size) exceed `least`.

@@ -110,7 +110,8 @@ void BM_SegmentSumsPerDay(benchmark::State& state) {
     sums.at_nodes(index++, positions.data());
     benchmark::DoNotOptimize(positions);
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(astro::moon::segment_days));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(astro::moon::segment_days));
 }
 BENCHMARK(BM_SegmentSumsPerDay)->DenseRange(0, 5)->ArgName("truncation");
 

@@ -20,9 +20,9 @@
 // does (astro/elp82b_place.h) and compares with libnova's positions at 403
 // instants: 400 spread over the years 1000 to 2999, J2000, and the ends of
 // the years 1000 and 2999, with every term and at three truncations. Where
-// every one is within 5e-11 of the distance (2 cm; they agree to 1.5e-11) it writes the source; otherwise
-// it writes nothing, says why in one line on standard error and ends with
-// status 1, which stops the build.
+// every one is within 5e-11 of the distance (2 cm; they agree to 1.5e-11) it writes the source;
+// otherwise it writes nothing, says why in one line on standard error and ends with status 1, which
+// stops the build.
 #include <libnova/libnova.h>
 
 #include <algorithm>
@@ -76,9 +76,8 @@ extern const LibnovaMain main_elp1[], main_elp2[], main_elp3[];
 extern const LibnovaEarth earth_pert_elp4[], earth_pert_elp5[], earth_pert_elp6[],
     earth_pert_elp7[], earth_pert_elp8[], earth_pert_elp9[];
 extern const LibnovaPlanet plan_pert_elp10[], plan_pert_elp11[], plan_pert_elp12[],
-    plan_pert_elp13[], plan_pert_elp14[], plan_pert_elp15[], plan_pert_elp16[],
-    plan_pert_elp17[], plan_pert_elp18[], plan_pert_elp19[], plan_pert_elp20[],
-    plan_pert_elp21[];
+    plan_pert_elp13[], plan_pert_elp14[], plan_pert_elp15[], plan_pert_elp16[], plan_pert_elp17[],
+    plan_pert_elp18[], plan_pert_elp19[], plan_pert_elp20[], plan_pert_elp21[];
 extern const LibnovaEarth tidal_effects_elp22[], tidal_effects_elp23[], tidal_effects_elp24[],
     tidal_effects_elp25[], tidal_effects_elp26[], tidal_effects_elp27[], moon_pert_elp28[],
     moon_pert_elp29[], moon_pert_elp30[], rel_pert_elp31[], rel_pert_elp32[], rel_pert_elp33[],
@@ -233,8 +232,8 @@ Taken take() {
           frequency += row.ipla[i] * d::planets[i][1];
         }
         // The slot of each of D, l', l, F among the multipliers (none: -1).
-        const std::array<int, 4> slots = first ? std::array<int, 4>{8, -1, 9, 10}
-                                               : std::array<int, 4>{7, 8, 9, 10};
+        const std::array<int, 4> slots =
+            first ? std::array<int, 4>{8, -1, 9, 10} : std::array<int, 4>{7, 8, 9, 10};
         for (std::size_t i = 0; i < 4; ++i) {
           if (slots[i] < 0) continue;
           const int multiplier = row.ipla[static_cast<std::size_t>(slots[i])];
@@ -362,8 +361,7 @@ namespace {
     main_list += "     " + name + ",\n";
     others_list += "     {{\n";
     for (std::size_t n = 0; n < 3; ++n) {
-      const std::string series =
-          std::string(coordinate_names[c]) + "_t" + std::to_string(n);
+      const std::string series = std::string(coordinate_names[c]) + "_t" + std::to_string(n);
       out << "\n// " << coordinate_names[c] << ", t^" << n << ": " << taken.others[c][n].size()
           << " terms.\nconstexpr Term " << series << "[] = {\n";
       for (const Term& term : taken.others[c][n]) {
@@ -375,8 +373,9 @@ namespace {
     }
     others_list += "     }},\n";
   }
-  out << "\n}  // namespace\n\nconstinit const Tables tables = {\n    {{\n" << main_list
-      << "    }},\n    {{\n" << others_list << "    }},\n};\n\n}  // namespace astro::elp82b\n";
+  out << "\n}  // namespace\n\nconstinit const Tables tables = {\n    {{\n"
+      << main_list << "    }},\n    {{\n"
+      << others_list << "    }},\n};\n\n}  // namespace astro::elp82b\n";
   out.close();
   if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());

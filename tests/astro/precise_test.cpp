@@ -472,8 +472,8 @@ TEST(Deflection, BehindTheSunsDiskThePathStaysSmooth) {
   }
   double largest = 0;  // arcsec, the largest second difference
   for (std::size_t i = 1; i + 1 < x.size(); ++i) {
-    largest = std::max(largest, std::hypot(x[i + 1] - 2 * x[i] + x[i - 1],
-                                           y[i + 1] - 2 * y[i] + y[i - 1]));
+    largest = std::max(largest,
+                       std::hypot(x[i + 1] - 2 * x[i] + x[i - 1], y[i + 1] - 2 * y[i] + y[i - 1]));
   }
   EXPECT_LT(largest, 3.0);
 }
