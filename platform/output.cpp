@@ -199,7 +199,8 @@ void reserve_ahead(ResultsFile& file, std::size_t size) {
 void give_back_reserve(ResultsFile& file) {
   if (file.reserved <= file.stored) return;
   file.reserved = 0;
-  (void)::ftruncate(file.fd, static_cast<off_t>(file.stored));
+  // A file that cannot be cut keeps the room; its size and bytes are right.
+  if (::ftruncate(file.fd, static_cast<off_t>(file.stored)) != 0) return;
 }
 
 // A regular file gets one writev(2) of the whole stream: a write that stores
