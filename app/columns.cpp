@@ -40,8 +40,7 @@ constexpr std::array<ColumnInfo, 25> columns{{
      ColumnNeeds::site},
     {Column::refracted_altitude, "refracted_altitude_deg", "grade, cu refractia (cere --site)",
      ColumnNeeds::site},
-    {Column::azimuth, "azimuth_deg", "grade, de la nord spre est (cere --site)",
-     ColumnNeeds::site},
+    {Column::azimuth, "azimuth_deg", "grade, de la nord spre est (cere --site)", ColumnNeeds::site},
     {Column::astrometric_right_ascension, "astrometric_right_ascension_h",
      "ore, ICRF (J2000), corectat doar de timpul luminii (locul astrometric al lui "
      "Horizons); doar precise",
@@ -67,8 +66,9 @@ constexpr std::array<ColumnInfo, 25> columns{{
      "UA, de la Soare (precise: cind a plecat lumina, r al lui Horizons; classic: in clipa "
      "data)",
      ColumnNeeds::sky},
-    {Column::light_time, "light_time_min", "minute, drumul luminii de la planeta la Pamint; doar "
-                                           "precise",
+    {Column::light_time, "light_time_min",
+     "minute, drumul luminii de la planeta la Pamint; doar "
+     "precise",
      ColumnNeeds::light_time},
     {Column::constellation, "constellation",
      "abrevierea IAU din trei litere, dupa limitele lui Roman (1987); precise: din locul "
@@ -138,8 +138,8 @@ std::vector<Column> columns_named(std::string_view list, std::string& reason) {
       if (column.name == name) found = &column;
     }
     if (found == nullptr) {
-      reason = "coloana necunoscuta '" + std::string(name) + "'; coloanele: " +
-               known_column_names();
+      reason =
+          "coloana necunoscuta '" + std::string(name) + "'; coloanele: " + known_column_names();
       return {};
     }
     chosen.push_back(found->column);

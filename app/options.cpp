@@ -52,7 +52,8 @@ const std::string_view usage_text =
     "                        schimba niciun fisier\n"
     "      --csv             pe iesirea standard un tabel CSV in locul liniilor\n"
     "                        in calendarul civil (iulian pina la 4.10.1582, apoi\n"
-    "                        gregorian), cel mult un rind pe zi civila, in ordine\n"    "                        right_ascension_h si declination_deg pe ecuatorul si\n"
+    "                        gregorian), cel mult un rind pe zi civila, in ordine\n"
+    "                        right_ascension_h si declination_deg pe ecuatorul si\n"
     "                        echinoctiul mediu al datei (classic) sau adevarat al\n"
     "                        datei (precise)\n"
     "      --columns=LISTA   cu --csv: coloanele tabelului si ordinea lor, numele\n"
@@ -305,7 +306,8 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 Reading<astro::PlanetIndex> read_planet(std::string_view text) {
-  const char* why = "1 la 7, sau Mercur, Venus, Marte, Jupiter, Saturn, Uranus, Neptun, Soare, Luna";
+  const char* why =
+      "1 la 7, sau Mercur, Venus, Marte, Jupiter, Saturn, Uranus, Neptun, Soare, Luna";
   int number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error == std::errc{} && end == text.data() + text.size()) {

@@ -45,9 +45,9 @@ TEST(Separation, KeepsItsPrecisionNearZeroAndHalfATurn) {
 TEST(EclipticPlace, OfPolluxAsMeeusGivesIt) {
   const double a = 116.328942 * radians_per_degree;
   const double d = 28.026183 * radians_per_degree;
-  const astro::EclipticPlace place = astro::ecliptic_place(
-      {std::cos(d) * std::cos(a), std::cos(d) * std::sin(a), std::sin(d)},
-      23.4392911 * radians_per_degree);
+  const astro::EclipticPlace place =
+      astro::ecliptic_place({std::cos(d) * std::cos(a), std::cos(d) * std::sin(a), std::sin(d)},
+                            23.4392911 * radians_per_degree);
   EXPECT_NEAR(place.longitude, 113.215630, 1e-6);
   EXPECT_NEAR(place.latitude, 6.684170, 1e-6);
 }
@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct De405Case {
   std::string name;
   astro::PlanetIndex planet;
-  double julian_day;  // UT, 0h
-  double ra, dec;     // hours, degrees, ICRS
-  double elongation;  // degrees
+  double julian_day;           // UT, 0h
+  double ra, dec;              // hours, degrees, ICRS
+  double elongation;           // degrees
   double longitude, latitude;  // degrees
   double fraction;
   double heliocentric_distance;  // AU
@@ -134,9 +134,9 @@ TEST_P(De405Sky, EveryQuantityWithinItsGoal) {
   EXPECT_NEAR((sky.astrometric_right_ascension - c.ra) * 15 * cos_dec * 3600, 0, angle);
   EXPECT_NEAR((sky.astrometric_declination - c.dec) * 3600, 0, angle);
   EXPECT_NEAR((sky.elongation - c.elongation) * 3600, 0, angle);
-  EXPECT_NEAR((sky.ecliptic_longitude - c.longitude) * std::cos(c.latitude * radians_per_degree) *
-                  3600,
-              0, angle);
+  EXPECT_NEAR(
+      (sky.ecliptic_longitude - c.longitude) * std::cos(c.latitude * radians_per_degree) * 3600, 0,
+      angle);
   EXPECT_NEAR((sky.ecliptic_latitude - c.latitude) * 3600, 0, angle);
   EXPECT_NEAR(sky.illuminated_fraction, c.fraction, 1e-5);
   EXPECT_NEAR(sky.heliocentric_distance, c.heliocentric_distance, distance);
@@ -147,31 +147,32 @@ TEST_P(De405Sky, EveryQuantityWithinItsGoal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Instants, De405Sky,
-    ::testing::Values(
-        De405Case{"Mercury2023", 1, 2460000.5, 21.527647601576483, -16.736440247291476,
-                  16.05707289656183, 320.16911948410296, -1.9791727648671609, 0.8994103314496221,
-                  0.4550649423564223, 10.93333118078685},
-        De405Case{"MercuryNearTheSun1962", 1, 2438000.5, 16.798109452480666, -23.651039741415637,
-                  3.877048030438143, 252.9992763261251, -1.2320865060574544, 0.9948656523771504,
-                  0.46637736386056683, 12.019902263904232},
-        De405Case{"Venus2009", 2, 2455000.5, 2.6587774884559163, 12.679756459092273,
-                  45.38528880595924, 41.58503122484534, -2.7184666157123463, 0.558127731027204,
-                  0.7282146339648952, 6.638695360451085},
-        De405Case{"Mars2025", 3, 2461000.5, 16.663311814562217, -22.73991168454083,
-                  13.012806562494548, 251.92290257877545, -0.5779029567207284, 0.9942933669982994,
-                  1.4766784689207417, 20.146973304460044},
-        De405Case{"Jupiter2008", 4, 2454592.5, 19.601018726704485, -21.64233612022221,
-                  113.49656087195004, 292.3489044016032, -0.03809108956602141, 0.9920274600764505,
-                  5.20164295053595, 39.22455780150888},
-        De405Case{"Saturn2014", 5, 2457000.5, 15.75679920475508, -17.883572853946138,
-                  18.551053253573986, 238.3602214878357, 1.9116019677830876, 0.9997519620339562,
-                  9.950116048902602, 90.47767667605191},
-        De405Case{"Uranus2019", 6, 2458513.5, 1.7823499128544307, 10.481922888405148,
-                  79.04655380607417, 28.83226905743751, -0.5170883864418755, 0.9994068283371368,
-                  19.858704724453528, 166.52110796479354},
-        De405Case{"Neptune2009", 7, 2455190.5, 21.779652743908258, -13.83349210154161,
-                  51.06797571566751, 324.3865911528386, -0.41824262182321076, 0.9998376476905992,
-                  30.024698903501804, 254.76722292322503}),
+    ::testing::Values(De405Case{"Mercury2023", 1, 2460000.5, 21.527647601576483,
+                                -16.736440247291476, 16.05707289656183, 320.16911948410296,
+                                -1.9791727648671609, 0.8994103314496221, 0.4550649423564223,
+                                10.93333118078685},
+                      De405Case{"MercuryNearTheSun1962", 1, 2438000.5, 16.798109452480666,
+                                -23.651039741415637, 3.877048030438143, 252.9992763261251,
+                                -1.2320865060574544, 0.9948656523771504, 0.46637736386056683,
+                                12.019902263904232},
+                      De405Case{"Venus2009", 2, 2455000.5, 2.6587774884559163, 12.679756459092273,
+                                45.38528880595924, 41.58503122484534, -2.7184666157123463,
+                                0.558127731027204, 0.7282146339648952, 6.638695360451085},
+                      De405Case{"Mars2025", 3, 2461000.5, 16.663311814562217, -22.73991168454083,
+                                13.012806562494548, 251.92290257877545, -0.5779029567207284,
+                                0.9942933669982994, 1.4766784689207417, 20.146973304460044},
+                      De405Case{"Jupiter2008", 4, 2454592.5, 19.601018726704485, -21.64233612022221,
+                                113.49656087195004, 292.3489044016032, -0.03809108956602141,
+                                0.9920274600764505, 5.20164295053595, 39.22455780150888},
+                      De405Case{"Saturn2014", 5, 2457000.5, 15.75679920475508, -17.883572853946138,
+                                18.551053253573986, 238.3602214878357, 1.9116019677830876,
+                                0.9997519620339562, 9.950116048902602, 90.47767667605191},
+                      De405Case{"Uranus2019", 6, 2458513.5, 1.7823499128544307, 10.481922888405148,
+                                79.04655380607417, 28.83226905743751, -0.5170883864418755,
+                                0.9994068283371368, 19.858704724453528, 166.52110796479354},
+                      De405Case{"Neptune2009", 7, 2455190.5, 21.779652743908258, -13.83349210154161,
+                                51.06797571566751, 324.3865911528386, -0.41824262182321076,
+                                0.9998376476905992, 30.024698903501804, 254.76722292322503}),
     tarvo::testing::ByName{});
 
 // The classical theory's distance from the Sun is its elements' radius vector,
@@ -183,13 +184,10 @@ TEST(ClassicalSky, DistanceFromTheElementsAndElongationFromTheTriangle) {
       astro::ElementTables tables{};
       astro::mean_elements(julian_day, planet, tables);
       const astro::PlanetElements elements = astro::planet_slot(tables, planet);
-      const astro::ApparentPlace place =
-          astro::apparent_place(elements, julian_day, sun, planet);
+      const astro::ApparentPlace place = astro::apparent_place(elements, julian_day, sun, planet);
       const astro::SkyQuantities sky = astro::classical_sky(place, sun, julian_day, planet);
-      const double big_e =
-          astro::eccentric_anomaly(elements.mean_anomaly, elements.eccentricity);
-      const double r =
-          elements.semi_major_axis * (1 - elements.eccentricity * std::cos(big_e));
+      const double big_e = astro::eccentric_anomaly(elements.mean_anomaly, elements.eccentricity);
+      const double r = elements.semi_major_axis * (1 - elements.eccentricity * std::cos(big_e));
       EXPECT_NEAR(sky.heliocentric_distance, r, 1e-12 * r) << int{planet} << " " << julian_day;
       const double big_r = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
       const double delta = place.geocentric_distance;
