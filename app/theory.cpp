@@ -98,24 +98,28 @@ class ClassicalSunPlaces final : public PlaceSource {
   DayPath path() const override { return DayPath::doubles; }
   std::size_t compute(std::span<const double> julian_days,
                       std::span<astro::ApparentPlace> places) override {
-    constexpr double hours_per_radian = 12 / 3.141592653589793238462643;
-    constexpr double degrees_per_radian = 180 / 3.141592653589793238462643;
     for (std::size_t i = 0; i < julian_days.size(); ++i) {
-      const astro::SolarTheory sun = astro::solar_theory(julian_days[i]);
-      places[i] = {sun.right_ascension * hours_per_radian, sun.declination * degrees_per_radian, 0,
-                   astro::precise::sun_magnitude(sun.radius_vector), sun.radius_vector};
+      places[i] = place_of(astro::solar_theory(julian_days[i]));
     }
     return julian_days.size();
   }
   std::size_t compute_sky(std::span<const double> julian_days,
                           std::span<astro::ApparentPlace> places,
                           std::span<astro::SkyQuantities> sky) override {
-    const std::size_t filled = compute(julian_days, places);
-    for (std::size_t i = 0; i < filled; ++i) {
-      const double obliquity = astro::solar_theory(julian_days[i]).obliquity;
-      sky[i] = astro::classical_sun_sky(places[i], obliquity, julian_days[i]);
+    for (std::size_t i = 0; i < julian_days.size(); ++i) {
+      const astro::SolarTheory sun = astro::solar_theory(julian_days[i]);
+      places[i] = place_of(sun);
+      sky[i] = astro::classical_sun_sky(places[i], sun.obliquity, julian_days[i]);
     }
-    return filled;
+    return julian_days.size();
+  }
+
+ private:
+  static astro::ApparentPlace place_of(const astro::SolarTheory& sun) {
+    constexpr double hours_per_radian = 12 / 3.141592653589793238462643;
+    constexpr double degrees_per_radian = 180 / 3.141592653589793238462643;
+    return {sun.right_ascension * hours_per_radian, sun.declination * degrees_per_radian, 0,
+            astro::precise::sun_magnitude(sun.radius_vector), sun.radius_vector};
   }
 };
 

@@ -448,6 +448,7 @@ Sighting SunEphemeris::sighting(double julian_day_ut) {
 }
 
 SkyQuantities sun_sky_quantities(const Sighting& sighted) {
+  // The planet's index only chooses the disk's radius, replaced below.
   SkyQuantities sky = sky_quantities(sighted, 3);
   sky.apparent_diameter = sun_apparent_diameter(sighted.apparent.place.geocentric_distance);
   sky.elongation = 0;
